@@ -46,7 +46,9 @@ class ChainTest : public ::testing::Test {
 
   void expectHoldsDropped() const {
     for (const char* name : {"Form1", "Form2", "Form3", "Form4", "Form5"}) {
-      if (const forms::Window* window = runtime.instanceSlot(name)) EXPECT_EQ(window->holds(), 0) << name;
+      if (const forms::Window* window = runtime.instanceSlot(name)) {
+        EXPECT_EQ(window->holds(), 0) << name;
+      }
     }
     EXPECT_EQ(runtime.openControlRefs(), 0);
   }
@@ -189,6 +191,8 @@ struct FailureCase {
   const char* neverCreated;              // a slot that must stay empty, or nullptr
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class Failures : public ChainTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(Failures, RaiseARuntimeErrorThatEndsTheProgram) {
@@ -208,8 +212,12 @@ TEST_P(Failures, RaiseARuntimeErrorThatEndsTheProgram) {
   EXPECT_EQ(runtime.exitCode(), 1);
   EXPECT_EQ(backend.quitCode(), 1);
   EXPECT_TRUE(backend.liveWindowNames().empty());
-  if (c.visibleAtReport) EXPECT_EQ(backend.picturesVisibleAtReport(), *c.visibleAtReport);
-  if (c.neverCreated) EXPECT_EQ(runtime.instanceSlot(c.neverCreated), nullptr);
+  if (c.visibleAtReport) {
+    EXPECT_EQ(backend.picturesVisibleAtReport(), *c.visibleAtReport);
+  }
+  if (c.neverCreated) {
+    EXPECT_EQ(runtime.instanceSlot(c.neverCreated), nullptr);
+  }
   expectHoldsDropped();
 }
 
@@ -236,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"UnloadOfForm4", 4, Op::DestroyWindow, "Form4", 1, kButtons[3], "Global", "Unload", {}, "Form5"},
         FailureCase{"ShowOfForm5", 4, Op::ShowWindow, "Form5", 1, kButtons[3], "Form5", "Visible (set)", {},
                     nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ChainTest, FailedUnloadDropsBothHoldsInOrder) {
   reach(1);

@@ -75,6 +75,8 @@ struct TickRow {
   int visibleAfter;
 };
 
+void PrintTo(const TickRow& row, std::ostream* os) { *os << "visible before: " << row.visibleBefore; }
+
 class TickTable : public CycleTest, public ::testing::WithParamInterface<TickRow> {};
 
 TEST_P(TickTable, ReadsInOrderHidesTheFirstVisibleAndShowsItsSuccessor) {
@@ -113,6 +115,10 @@ struct TwoVisibleCase {
   Names before;
   Names after;
 };
+
+void PrintTo(const TwoVisibleCase& c, std::ostream* os) {
+  for (const auto& name : c.before) *os << name << ' ';
+}
 
 class TwoVisible : public CycleTest, public ::testing::WithParamInterface<TwoVisibleCase> {};
 
