@@ -1,12 +1,13 @@
 #include "forms/layout.h"
 
+#include <algorithm>
+
 namespace quastrum::forms {
 
 const ControlDescription* WindowDescription::findControl(std::string_view controlName) const {
-  for (const ControlDescription& control : controls) {
-    if (control.name == controlName) return &control;
-  }
-  return nullptr;
+  const auto found = std::find_if(controls.begin(), controls.end(),
+                                  [controlName](const ControlDescription& control) { return control.name == controlName; });
+  return found == controls.end() ? nullptr : &*found;
 }
 
 }  // namespace quastrum::forms

@@ -100,7 +100,19 @@ void TestBackend::quit(int exitCode) {
   if (!quitCode_) quitCode_ = exitCode;
 }
 
-void TestBackend::reportError(const std::string&, const std::string& message) { errors_.push_back(message); }
+void TestBackend::reportError(const std::string&, const std::string& message) {
+  errors_.push_back(message);
+  visibleAtReport_.clear();
+  for (const auto& [handle, native] : windows_) {
+    for (const std::string& name : visiblePictures(native.description->name)) {
+      visibleAtReport_.push_back(native.description->name + "." + name);
+    }
+  }
+}
+
+void TestBackend::forceVisible(std::string_view window, std::string_view control, bool visible) {
+  if (const auto target = find(window, control)) windows_.at(target->first).visible.at(target->second) = visible;
+}
 
 std::optional<std::pair<WindowHandle, ControlIndex>> TestBackend::find(std::string_view window,
                                                                        std::string_view control) const {

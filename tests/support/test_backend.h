@@ -61,6 +61,13 @@ class TestBackend : public forms::Backend {
   const std::vector<std::string>& reportedErrors() const { return errors_; }
   const std::vector<Record>& records() const { return records_; }
   void clearRecords() { records_.clear(); }
+  // The picture boxes of each loaded window that were visible when the last
+  // error was reported, as "Form3.Picture4".
+  const std::vector<std::string>& picturesVisibleAtReport() const { return visibleAtReport_; }
+
+  // Sets a control's native visible flag behind the runtime's back, to put a
+  // window in a state the program itself never makes.
+  void forceVisible(std::string_view window, std::string_view control, bool visible);
 
   static constexpr forms::Status kInjectedFailure = -2147024809;  // 0x80070057
 
@@ -92,6 +99,7 @@ class TestBackend : public forms::Backend {
   std::vector<Failure> failures_;
   std::vector<Record> records_;
   std::vector<std::string> errors_;
+  std::vector<std::string> visibleAtReport_;
   std::deque<std::function<void(TestBackend&)>> script_;
   forms::BackendEvents* events_ = nullptr;
   std::optional<int> quitCode_;
