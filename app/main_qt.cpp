@@ -44,13 +44,15 @@ std::vector<std::pair<QtMsgType, std::string>> gStartupMessages;
 QtMessageHandler gPreviousHandler = nullptr;
 
 void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  (void)context;
   if (type == QtFatalMsg) {
-    std::fprintf(stderr, "quastrum: cannot open the graphical display: %s\n",
-                 qPrintable(message.section(QLatin1Char('\n'), 0, 0)));
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr, "quastrum: cannot open the graphical display%s%s%s%s\n", display ? " DISPLAY=" : "",
+                 display ? display : "", wayland ? " WAYLAND_DISPLAY=" : "", wayland ? wayland : "");
     std::fflush(stderr);
     std::_Exit(kNoDisplayExitCode);
   }
-  (void)context;
   gStartupMessages.emplace_back(type, message.toStdString());
 }
 
