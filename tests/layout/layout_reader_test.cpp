@@ -140,7 +140,7 @@ const std::vector<Corruption>& corruptions() {
       {"LastMarkerNot04", Base::Form1, [](Bytes& b, P) { b[b.size() - 1] = 0x03; },
        "tree marker 04 expected after 02, found 03", [](const Bytes& b, P) { return b.size() - 1; }},
       {"TrailingByteAfter04", Base::Form1, [](Bytes& b, P) { b.push_back(0x04); fixBodySize(b); },
-       "1 bytes follow the end marker 04", [](const Bytes& b, P) { return b.size() - 1; }},
+       "1 byte follows the end marker 04", [](const Bytes& b, P) { return b.size() - 1; }},
       {"Missing04", Base::Form1, [](Bytes& b, P) { b.pop_back(); fixBodySize(b); },
        "tree marker after 02 runs past the end of the layout", [](const Bytes& b, P) { return b.size(); }},
       {"MoreControlsThanTheCount", Base::Form1, [](Bytes& b, P) { b[4] = 2; },
