@@ -237,7 +237,7 @@ def guid(where: str, value: object) -> bytes:
     try:
         return uuid.UUID(str(value)).bytes_le  # 32-bit field and two 16-bit fields little-endian
     except ValueError:
-        fail(where, f"a GUID such as \"1b4e28ba-2fa1-11d2-883f-0016d3cca427\" expected, not {value!r}")
+        fail(where, f"a GUID written as xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx expected, not {value!r}")
     raise AssertionError
 
 
