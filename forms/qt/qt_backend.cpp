@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegion>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -157,10 +158,16 @@ class PictureWidget final : public QWidget {
   }
 
  protected:
+  // Each pixel is written once: the picture where it reaches, the
+  // background elsewhere. A step of the cycle repaints a whole box.
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
-    painter.fillRect(event->rect(), palette().color(QPalette::Window));
-    painter.drawPixmap(QPoint(0, 0), pixmap_);
+    const QRect picture = pixmap_.rect() & rect();
+    const QRect shown = event->rect() & picture;
+    if (!shown.isEmpty()) painter.drawPixmap(shown.topLeft(), pixmap_, shown);
+    for (const QRect& rest : QRegion(event->rect()).subtracted(picture)) {
+      painter.fillRect(rest, palette().color(QPalette::Window));
+    }
   }
 
  private:
