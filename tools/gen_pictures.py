@@ -405,7 +405,7 @@ def draw_neck(cv, p):
     cv.clip_begin(neck)
     # The jaw's shadow on the neck.
     cv.push(hx, hy, p.get("tilt", 0.0))
-    cv.poly([(x, y + 0.17 * b) for x, y in face_pts(a * 1.02, b, p.get("chin", 0.30))], p["skin_sh"])
+    cv.poly([(x, y + 0.09 * b) for x, y in face_pts(a * 1.02, b, p.get("chin", 0.30))], p["skin_sh"])
     cv.pop()
     cv.clip_end()
 
