@@ -10,7 +10,6 @@ import io
 import math
 import os
 import struct
-import sys
 
 from PIL import Image, ImageChops, ImageDraw, ImageFont
 
@@ -139,9 +138,6 @@ class Canvas:
                 x, y = ox + x * c - y * s, oy + x * s + y * c
             out.append((x * SS, y * SS))
         return out
-
-    def _scale(self):
-        return SS
 
     def clip_begin(self, pts):
         """Everything drawn until clip_end lands only inside the polygon pts."""
@@ -1291,7 +1287,7 @@ def grandmother(seed, spacing=16):
     for side in (-1, 1):
         pt.ellipse(hx + side * 64, hy + 8, 12, 18, c["skin_sh"])
         pt.ellipse(139 + side * 64, hy + 32, 5, 5, c["pearl"])
-    pt.poly(face_pts(64, 72, 0.22), c["skin"]) if False else pt.poly([(hx + x, hy + y) for x, y in face_pts(64, 72, 0.22)], c["skin"])
+    pt.poly([(hx + x, hy + y) for x, y in face_pts(64, 72, 0.22)], c["skin"])
     # Curls framing the face.
     for k in range(11):
         t = math.pi * (1.05 + 0.9 * k / 10)
