@@ -900,12 +900,20 @@ def balloons(items, string):
     return draw
 
 
-def bokeh(colours, count, seed, box, rmin, rmax):
+def bokeh(colours, count, seed, box, rmin, rmax, clear=0.0):
+    """Soft round spots; with clear set, none comes nearer the head's centre
+    than clear times the head's height, so none peeks out around the hair."""
     def draw(cv, p):
         r = Rng(seed)
         x0, y0, x1, y1 = box
-        for i in range(count):
-            cv.circle(r.uniform(x0, x1), r.uniform(y0, y1), r.uniform(rmin, rmax), colours[i % len(colours)])
+        hx, hy = p["head"]
+        placed = 0
+        while placed < count:
+            x, y, rad = r.uniform(x0, x1), r.uniform(y0, y1), r.uniform(rmin, rmax)
+            if math.hypot(x - hx, y - hy) - rad < clear * p["b"]:
+                continue
+            cv.circle(x, y, rad, colours[placed % len(colours)])
+            placed += 1
     return draw
 
 
@@ -981,8 +989,8 @@ PORTRAITS[2] = dict(
     size=(259, 351), ground=TEAL, head=(128, 150), a=48, b=62, tilt=0.04, turn=-0.1, chin=0.25, eye_h=0.14,
     mouth_w=0.28, shoulder_shift=-0.1,
     skin=BROWN, skin_sh=BROWN_SH, hair=DARK, hair_sh=BLACK, brow=BLACK, iris=CHESTNUT, lash=BLACK,
-    lips=ROSE, mouth_line=BROWN_SH, teeth=True, smile=0.1, cloth=YELLOW, cloth_sh=APRICOT, neckline="round", neck_open=0.7,
-    background=bokeh([MINT, SKY, CREAM, LAVENDER, PINK], 26, 3, (0, 0, 259, 351), 8, 22),
+    lips=ROSE, mouth_line=BROWN_SH, teeth=True, smile=0.1, cloth=APRICOT, cloth_sh=AUBURN, neckline="round", neck_open=0.7,
+    background=bokeh([MINT, SKY, CREAM, LAVENDER], 22, 3, (0, 0, 259, 351), 8, 20, 1.75),
     hair_back=curly_back(1.0), hair_front=curly_front,
     ornaments=layered(earrings(YELLOW, drop=True), headband(RED)),
 )
@@ -1031,7 +1039,7 @@ PORTRAITS[6] = dict(
     teeth=True, smile=0.1,
     skin=BROWN, skin_sh=BROWN_SH, hair=DARK, hair_sh=BLACK, brow=BLACK, iris=CHESTNUT, lash=BLACK,
     lips=ROSE, mouth_line=BROWN_SH, cloth=PURPLE, cloth_sh=None, neckline="round", neck_open=0.6, shoulders=2.3,
-    background=layered(stripes(CREAM, 10, 14, 0.5), bokeh([APRICOT, SKY, MINT, RED, TEAL, NAVY, OLIVE, BLONDE, LGREY], 14, 5, (0, 0, 204, 120), 5, 9)),
+    background=layered(stripes(CREAM, 10, 14, 0.5), bokeh([APRICOT, SKY, MINT, RED, TEAL, NAVY, OLIVE, BLONDE, LGREY], 14, 5, (0, 0, 204, 120), 5, 9, 1.4)),
     hair_back=braids_back(9, 2.7, YELLOW), hair_front=braids_front(YELLOW),
     ornaments=layered(earrings(LAVENDER, drop=True), necklace(WHITE, beads=True)),
 )
@@ -1051,7 +1059,7 @@ PORTRAITS[8] = dict(
     shoulder_shift=-0.15,
     skin=FAIR, skin_sh=FAIR_SH, hair=AUBURN, hair_sh=CHESTNUT, brow=CHESTNUT, iris=TEAL, lash=DARK,
     lips=RED, blush=PINK, cloth=CREAM, cloth_sh=LGREY, neckline="round", neck_open=0.6,
-    background=bokeh([WHITE, LAVENDER, MINT, APRICOT, NAVY, GREY, OLIVE], 16, 9, (0, 0, 204, 150), 5, 11),
+    background=bokeh([WHITE, LAVENDER, MINT, APRICOT, NAVY, GREY, OLIVE], 16, 9, (0, 0, 204, 150), 5, 11, 1.65),
     hair_back=long_back(1.9, 1.5, 0.12, 3), hair_front=front_swept(side_locks(1.8, 0.1, 0.35, 3)),
     ornaments=layered(beret(PURPLE), scarf(YELLOW, RED), earrings(LGREY)),
 )
@@ -1060,7 +1068,7 @@ PORTRAITS[9] = dict(
     size=(196, 315), ground=PINK, head=(95, 136), a=36, b=47, tilt=-0.03, eye_slant=0.05, chin=0.33, mouth_w=0.21,
     skin=GOLD, skin_sh=GOLD_SH, hair=DARK, hair_sh=BLACK, brow=BLACK, iris=CHESTNUT, lash=BLACK,
     lips=RED, cloth=TEAL, neckline="v", neck_open=0.6,
-    background=bokeh([LAVENDER, CREAM, APRICOT, MINT], 14, 21, (0, 0, 196, 315), 6, 14),
+    background=bokeh([LAVENDER, CREAM, APRICOT, MINT], 14, 21, (0, 0, 196, 315), 6, 14, 1.5),
     hair_back=long_back(3.3, 1.6, 0.14, 5), hair_front=front_cap(hairline_middle, side_locks(3.0, 0.12, 0.4, 5)),
     ornaments=layered(flower(60, 100, 10, WHITE, YELLOW, 5, 0.3), necklace(LGREY)),
 )
