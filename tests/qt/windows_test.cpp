@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QMessageBox>
+#include <QTimer>
 #include <QImage>
 #include <QPushButton>
 #include <QStyle>
@@ -461,6 +463,31 @@ TEST(StoredWindowsCycle, TickChangesOnlyTheBoxesThatChangeAndNineTicksComeBackRo
   }
   EXPECT_EQ(compareRegion(before, QRect(QPoint(0, 0), before.size()), [&](int x, int y) { return atOpen.pixel(x, y); }),
             "");
+}
+
+// A window class whose stored layout names another class: loading it is a
+// run-time error, which the user sees in a message box and on standard error.
+TEST(StoredWindowsError, RunTimeErrorShowsAMessageBoxAndEndsTheProgramWithNonZeroCode) {
+  const std::array<forms::WindowClass, 1> project = {{{"Form1", screens::kForm2ClassId, screens::form1Layout(), {}}}};
+  QtBackend backend;
+  forms::Runtime runtime(backend, project);
+  QString shownText;
+  // The message box is modal: answer it once it shows.
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shownText = box->text();
+      box->accept();
+    }
+  });
+  answer.start(20);
+  ::testing::internal::CaptureStderr();
+  const int code = runtime.start();
+  const std::string stderrText = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(code, 0);
+  EXPECT_NE(shownText.indexOf(QStringLiteral("Form1")), -1) << shownText.toStdString();
+  EXPECT_NE(stderrText.find(shownText.toStdString()), std::string::npos) << stderrText;
+  EXPECT_EQ(runtime.loadedCount(), 0);
 }
 
 }  // namespace
