@@ -155,6 +155,9 @@ class PictureWidget final : public QWidget {
  public:
   PictureWidget(QWidget* parent, QPixmap pixmap) : QWidget(parent), pixmap_(std::move(pixmap)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // A box answers no click, and one that shows or hides under a resting
+    // pointer then costs the cycle no enter and leave events.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
  protected:

@@ -12,9 +12,10 @@ set -euo pipefail
 build=$(cd "${1:?usage: measure_qt.sh BUILD_DIR}" && pwd)
 program=$build/app/quastrum
 bare=$build/tools/bench/bare_qt_window
+bare_cycle=$build/tools/bench/bare_qt_cycle
 waiter=$build/tools/bench/wait_mapped
 probe=$build/tools/bench/qt_tick_probe
-for file in "$program" "$bare" "$waiter" "$probe"; do
+for file in "$program" "$bare" "$bare_cycle" "$waiter" "$probe"; do
   [ -x "$file" ] || { echo "measure: $file is missing" >&2; exit 1; }
 done
 
@@ -51,16 +52,20 @@ echo
 echo "== start-up to the first window mapped (hyperfine, the program ended once mapped)"
 hyperfine --warmup 3 --runs 40 --style basic \
   -n quastrum "$waiter 0 $program" \
-  -n bare_qt_window "$waiter 0 $bare"
+  -n bare_qt_window "$waiter 0 $bare" \
+  -n "bare_qt_window button" "$waiter 0 $bare button"
 echo
 
 echo "== start-up to map as the waiter clocks it, and peak resident memory 500 ms after (40 runs each)"
-for name in quastrum bare_qt_window; do
-  target=$program
-  [ "$name" = quastrum ] || target=$bare
-  for _ in $(seq 40); do "$waiter" 500 "$target"; done | awk -v name="$name" '
+for name in quastrum bare_qt_window "bare_qt_window button"; do
+  case $name in
+    quastrum) target=("$program") ;;
+    "bare_qt_window button") target=("$bare" button) ;;
+    *) target=("$bare") ;;
+  esac
+  for _ in $(seq 40); do "$waiter" 500 "${target[@]}"; done | awk -v name="$name" '
     { ms += $1; mss += $1 * $1; kb += $2; n++ }
-    END { m = ms / n; printf "%-15s map %.1f ms (sd %.1f)   peak RSS %.0f KiB\n", name, m, sqrt(mss / n - m * m), kb / n }'
+    END { m = ms / n; printf "%-22s map %.1f ms (sd %.1f)   peak RSS %.0f KiB\n", name, m, sqrt(mss / n - m * m), kb / n }'
 done
 echo
 
@@ -73,6 +78,8 @@ sleep 1
 xdotool mousemove --sync $((276 + 148)) $((248 + 80)) click 1
 sleep 0.5
 xdotool mousemove --sync $((276 + 156)) $((248 + 80)) click 1
+# The pointer rests away from the window, as for the bare cycle below.
+xdotool mousemove 1000 750
 sleep 1
 ticks_per_second=$(getconf CLK_TCK)
 cpu() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -85,6 +92,10 @@ awk -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v hz="$ticks_per_second" -v ns=$((t1 - 
          100 * p / hz / s, p, hz, s, 100 * x / hz / s }'
 grep -E 'VmHWM|VmRSS' "/proc/$program_pid/status" | tr -s ' \t' ' ' | sed 's/^/Form3 open: /'
 kill "$program_pid"
+echo
+
+echo "== the same nine pictures swapped by plain Qt widgets every 50 ms (bare_qt_cycle, 200 ticks)"
+"$bare_cycle" 200
 echo
 
 echo "== tick period (qt_tick_probe, 400 ticks of Form3 on this display)"
