@@ -49,23 +49,26 @@ echo "nproc: $(nproc)"
 lscpu | head -n 15 | grep -E 'Model name|^CPU\(s\)|Thread|Core|Socket|MHz' || true
 echo
 
-echo "== start-up to the first window mapped (hyperfine, the program ended once mapped)"
+echo "== start-up to the first window's text drawn (hyperfine; the program ended once its text shows)"
 hyperfine --warmup 3 --runs 40 --style basic \
   -n quastrum "$waiter 0 $program" \
-  -n bare_qt_window "$waiter 0 $bare" \
   -n "bare_qt_window button" "$waiter 0 $bare button"
 echo
 
-echo "== start-up to map as the waiter clocks it, and peak resident memory 500 ms after (40 runs each)"
+echo "== start-up to map and to text drawn as the waiter clocks them, peak resident memory 500 ms after (40 runs each)"
 for name in quastrum bare_qt_window "bare_qt_window button"; do
   case $name in
-    quastrum) target=("$program") ;;
-    "bare_qt_window button") target=("$bare" button) ;;
-    *) target=("$bare") ;;
+    quastrum) target=(500 "$program") ;;
+    "bare_qt_window button") target=(500 "$bare" button) ;;
+    *) target=(--map-only 500 "$bare") ;;
   esac
-  for _ in $(seq 40); do "$waiter" 500 "${target[@]}"; done | awk -v name="$name" '
-    { ms += $1; mss += $1 * $1; kb += $2; n++ }
-    END { m = ms / n; printf "%-22s map %.1f ms (sd %.1f)   peak RSS %.0f KiB\n", name, m, sqrt(mss / n - m * m), kb / n }'
+  # The empty bare window draws no text: only its map and memory count.
+  for _ in $(seq 40); do "$waiter" "${target[@]}"; done | awk -v name="$name" '
+    { ms += $1; mss += $1 * $1; dr += $2; drs += $2 * $2; kb += $3; n++ }
+    END {
+      m = ms / n; d = dr / n
+      text = d < 0 ? "no text" : sprintf("text drawn %.1f ms (sd %.1f)", d, sqrt(drs / n - d * d))
+      printf "%-22s map %.1f ms (sd %.1f)   %s   peak RSS %.0f KiB\n", name, m, sqrt(mss / n - m * m), text, kb / n }'
 done
 echo
 

@@ -1,10 +1,13 @@
 // Starts a program on the X display and ends it once it maps its first
-// top-level window. Prints, on one line, the milliseconds from the start to
-// the map and the program's peak resident memory (VmHWM) at that moment plus
-// a settling delay. Run it on a display without a window manager, so that
-// the program's own windows are the root's direct children.
+// top-level window and has drawn text in it (the caption of a button or a
+// label over the window's light background).
+// Prints, on one line, the milliseconds from the start to the map, to the
+// text drawn, and the program's peak resident memory (VmHWM) after a further
+// settling delay. Run it on a display without a window manager, so that the
+// program's own windows are the root's direct children.
 //
-// Usage: wait_mapped SETTLE_MS PROGRAM [ARGS...]
+// Usage: wait_mapped [--map-only] SETTLE_MS PROGRAM [ARGS...]
+// With --map-only it does not wait for text (for a window that shows none).
 
 #include <xcb/xcb.h>
 
@@ -31,11 +34,41 @@ long peakResidentKiB(pid_t pid) {
   return -1;
 }
 
+// Whether the window shows its text yet: most of it painted light (the
+// window's background, not the black of a window not yet drawn) and some
+// pixels nearly black (32-bit pixels, blue first).
+bool hasText(xcb_connection_t* connection, xcb_window_t window) {
+  std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr), &std::free);
+  if (!geometry) return false;
+  std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
+      xcb_get_image_reply(connection,
+                          xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width,
+                                        geometry->height, ~0u),
+                          nullptr),
+      &std::free);
+  if (!image) return false;
+  const std::uint8_t* pixels = xcb_get_image_data(image.get());
+  const int length = xcb_get_image_data_length(image.get());
+  int light = 0;
+  int dark = 0;
+  for (int i = 0; i + 3 < length; i += 4) {
+    if (pixels[i] > 200 && pixels[i + 1] > 200 && pixels[i + 2] > 200) ++light;
+    if (pixels[i] < 24 && pixels[i + 1] < 24 && pixels[i + 2] < 24) ++dark;
+  }
+  return dark > 0 && light * 8 > length;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool mapOnly = argc > 1 && std::string(argv[1]) == "--map-only";
+  if (mapOnly) {
+    --argc;
+    ++argv;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: wait_mapped SETTLE_MS PROGRAM [ARGS...]\n");
+    std::fprintf(stderr, "usage: wait_mapped [--map-only] SETTLE_MS PROGRAM [ARGS...]\n");
     return 2;
   }
   const int settleMs = std::atoi(argv[1]);
@@ -56,20 +89,33 @@ int main(int argc, char** argv) {
     execvp(argv[2], argv + 2);
     _exit(127);
   }
+  const auto sinceStart = [&start] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
   double mappedMs = -1;
+  xcb_window_t window = 0;
   while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
-    const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY;
+    if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
+      window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+      mappedMs = sinceStart();
+    }
     std::free(event);
-    if (mapped) {
-      mappedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (window != 0) break;
+  }
+  double drawnMs = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!mapOnly && window != 0 && std::chrono::steady_clock::now() < deadline) {
+    if (hasText(connection, window)) {
+      drawnMs = sinceStart();
       break;
     }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
   const long peakKiB = peakResidentKiB(pid);
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   xcb_disconnect(connection);
-  std::printf("%.2f %ld\n", mappedMs, peakKiB);
-  return mappedMs < 0 ? 1 : 0;
+  std::printf("%.2f %.2f %ld\n", mappedMs, drawnMs, peakKiB);
+  return mappedMs < 0 || (!mapOnly && drawnMs < 0) ? 1 : 0;
 }
