@@ -103,7 +103,7 @@ class ControlRef {
   ControlRef& operator=(const ControlRef&) = delete;
 
   Window& window() const { return *window_; }
-  std::string_view name() const { return name_; }
+  const std::string& name() const { return name_; }
   // "Form3.Picture4"
   std::string qualifiedName() const;
 
@@ -112,7 +112,11 @@ class ControlRef {
   ControlRef(Runtime& runtime, Window& window, std::string_view name);
   Runtime* runtime_;
   Window* window_;
-  std::string_view name_;
+  std::string name_;
+  // The control in the window as it was loaded when the reference was taken;
+  // null when the window was not loaded or has no such control.
+  const ControlDescription* control_ = nullptr;
+  WindowHandle handle_ = 0;
 };
 
 // What the runtime did, for tests and traces: one record per operation.
@@ -220,7 +224,7 @@ class Runtime : private BackendEvents {
   void deliver(WindowHandle handle, ControlIndex control, EventKind event);
   const EventBinding* findBinding(const Window& window, ControlIndex control, EventKind event) const;
   Window* windowByHandle(WindowHandle handle) const;
-  const ControlDescription* controlOf(const ControlRef& ref) const;
+  const ControlDescription* controlOf(const ControlRef& ref, Status& status);
   void endIfNoWindowLoaded();
   void endWithError(const RuntimeError& error);
   void end(int exitCode);

@@ -29,6 +29,7 @@ inline constexpr Status kStatusClassMismatch = -2146828237;   // 0x800A0033
 inline constexpr Status kStatusNotLoaded = -2146828274;       // 0x800A000E
 inline constexpr Status kStatusNoSuchControl = -2146828039;   // 0x800A00F9
 inline constexpr Status kStatusWrongKind = -2146828275;       // 0x800A000D
+inline constexpr Status kStatusInvalidValue = -2146828283;     // 0x800A0005
 
 // The run-time error that a failing status test raises. It carries the
 // status, the object called and the operation, plus whatever the runtime

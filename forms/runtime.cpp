@@ -1,0 +1,411 @@
+#include "forms/runtime.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "forms/layout_reader.h"
+
+namespace quastrum::forms {
+
+namespace {
+
+// The title of the error report, like the program's own name on the desktop.
+constexpr const char* kErrorTitle = "Quastrum";
+
+// The exit code of a program ended by a run-time error.
+constexpr int kRuntimeErrorExitCode = 1;
+
+// The window's own entry in its list of controls.
+constexpr std::string_view kFormEntry = "Form";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Holds, references and the global service object
+
+Hold::Hold(Window& window) : window_(&window) {
+  ++window_->holds_;
+  window_->runtime_->record(Call::Hold, window_->name());
+}
+
+Hold::~Hold() {
+  --window_->holds_;
+  window_->runtime_->record(Call::Drop, window_->name());
+}
+
+ControlRef::ControlRef(Runtime& runtime, Window& window, std::string_view name)
+    : runtime_(&runtime), window_(&window), name_(name) {
+  if (const WindowDescription* description = window.description()) {
+    control_ = description->findControl(name);
+    handle_ = window.handle();
+  }
+  ++runtime_->openRefs_;
+  runtime_->record(Call::Accessor, *this);
+}
+
+ControlRef::~ControlRef() {
+  --runtime_->openRefs_;
+  runtime_->record(Call::Release, *this);
+}
+
+std::string ControlRef::qualifiedName() const {
+  std::string text(window_->name());
+  text += '.';
+  text += name_;
+  return text;
+}
+
+Status Global::unload(Window& window) { return runtime_->unload(window); }
+
+// ---------------------------------------------------------------------------
+// Start and slots
+
+Runtime::Runtime(Backend& backend, std::span<const WindowClass> project)
+    : backend_(backend), project_(project), slots_(project.size()) {
+  if (project.empty()) throw std::invalid_argument("forms runtime: the project has no window class");
+}
+
+Runtime::~Runtime() {
+  for (const auto& window : slots_) {
+    if (window && window->loaded()) backend_.destroyWindow(window->handle_);
+  }
+}
+
+int Runtime::start() {
+  if (!launch()) return *exitCode_;
+  const int code = backend_.runEventLoop(*this);
+  return exitCode_.value_or(code);
+}
+
+bool Runtime::launch() {
+  try {
+    Window& first = createOnFirstUse(project_.front().name);
+    test(show(first), first, "Visible (set)");
+  } catch (const RuntimeError& error) {
+    endWithError(error);
+    return false;
+  }
+  return true;
+}
+
+Window& Runtime::createOnFirstUse(std::string_view className) {
+  for (std::size_t i = 0; i < project_.size(); ++i) {
+    if (project_[i].name != className) continue;
+    if (!slots_[i]) {
+      slots_[i].reset(new Window(*this, project_[i]));
+      record(Call::CreateInstance, className);
+    }
+    return *slots_[i];
+  }
+  throw std::invalid_argument("forms runtime: no window class named " + std::string(className));
+}
+
+Global& Runtime::createGlobalOnFirstUse() {
+  if (!global_) {
+    global_.reset(new Global(*this));
+    record(Call::CreateGlobal, "Global");
+  }
+  return *global_;
+}
+
+Window* Runtime::instanceSlot(std::string_view className) const {
+  for (std::size_t i = 0; i < project_.size(); ++i) {
+    if (project_[i].name == className) return slots_[i].get();
+  }
+  return nullptr;
+}
+
+int Runtime::loadedCount() const {
+  return static_cast<int>(std::count_if(slots_.begin(), slots_.end(),
+                                        [](const auto& window) { return window && window->loaded(); }));
+}
+
+// ---------------------------------------------------------------------------
+// Loading, showing and unloading windows
+
+Status Runtime::show(Window& window) {
+  lastDetail_.clear();
+  Status status = kStatusOk;
+  if (!window.loaded()) status = load(window);
+  if (!failed(status)) {
+    status = backend_.showWindow(window.handle_);
+    if (failed(status)) lastDetail_ = "the platform could not show the window";
+  }
+  record(Call::Show, window.name(), status);
+  return status;
+}
+
+// Builds the window from its stored layout, then raises its load event. A
+// run-time error inside the load event leaves through here as it is.
+Status Runtime::load(Window& window) {
+  Status status = buildDescription(window);
+  if (!failed(status)) status = createNativeWindow(window);
+  if (!failed(status)) status = startTimers(window);
+  if (failed(status)) {
+    if (window.handle_ != 0 && window.description_) backend_.destroyWindow(window.handle_);
+    window.description_.reset();
+    window.handle_ = 0;
+    return status;
+  }
+  record(Call::Load, window.name());
+  raiseLoadEvent(window);
+  return kStatusOk;
+}
+
+Status Runtime::buildDescription(Window& window) {
+  const WindowClass& windowClass = window.windowClass();
+  LayoutResult result = readLayout(windowClass.layout);
+  if (!result.ok()) {
+    lastDetail_ = result.error().message();
+    return kStatusBrokenLayout;
+  }
+  WindowDescription description = std::move(result).value();
+  if (description.classId != windowClass.classId || description.name != windowClass.name) {
+    lastDetail_ = "the stored layout of " + std::string(windowClass.name) + " belongs to another window class";
+    return kStatusClassMismatch;
+  }
+  for (const EventBinding& binding : windowClass.bindings) {
+    const bool isForm = binding.control == 0 && binding.controlName == kFormEntry;
+    const bool matches = std::any_of(description.controls.begin(), description.controls.end(),
+                                     [&](const ControlDescription& control) {
+                                       return control.index == binding.control && control.name == binding.controlName;
+                                     });
+    if (!isForm && !matches) {
+      lastDetail_ = "the stored layout has no control " + std::string(binding.controlName) + " at index " +
+                    std::to_string(binding.control) + " for its event handler";
+      return kStatusBrokenLayout;
+    }
+  }
+  window.description_ = std::move(description);
+  return kStatusOk;
+}
+
+Status Runtime::createNativeWindow(Window& window) {
+  window.handle_ = nextHandle_++;
+  const Status status = backend_.createWindow(window.handle_, *window.description_);
+  if (failed(status)) {
+    lastDetail_ = "the platform could not create the window";
+    window.handle_ = 0;
+  }
+  return status;
+}
+
+// A timer ticks every interval from the load of its window on.
+Status Runtime::startTimers(Window& window) {
+  for (const ControlDescription& control : window.description_->controls) {
+    if (control.kind != ControlKind::Timer || control.interval.value_or(0) == 0) continue;
+    const Status status = backend_.setTimer(window.handle_, control.index, *control.interval);
+    if (failed(status)) {
+      lastDetail_ = "the platform could not start timer " + control.name;
+      return status;
+    }
+  }
+  return kStatusOk;
+}
+
+void Runtime::raiseLoadEvent(Window& window) {
+  if (const EventBinding* binding = findBinding(window, 0, EventKind::Load)) binding->handler(*this, window);
+}
+
+Status Runtime::unload(Window& window) {
+  lastDetail_.clear();
+  Status status = kStatusOk;
+  if (window.loaded()) {
+    status = backend_.destroyWindow(window.handle_);
+    if (failed(status)) {
+      lastDetail_ = "the platform could not destroy the window";
+    } else {
+      window.description_.reset();
+      window.handle_ = 0;
+    }
+  }
+  record(Call::Unload, window.name(), status);
+  return status;
+}
+
+// ---------------------------------------------------------------------------
+// Controls
+
+ControlRef Runtime::control(Window& window, std::string_view controlName) {
+  return ControlRef(*this, window, controlName);
+}
+
+// The control the reference stands for, if its window is still the one it was
+// taken from; otherwise the failing status is left in `status`.
+const ControlDescription* Runtime::controlOf(const ControlRef& ref, Status& status) {
+  if (!ref.window_->loaded() || ref.handle_ != ref.window_->handle_) {
+    lastDetail_ = std::string(ref.window_->name()) + " is not loaded";
+    status = kStatusNotLoaded;
+    return nullptr;
+  }
+  if (ref.control_ == nullptr) {
+    lastDetail_ = std::string(ref.window_->name()) + " has no control " + ref.name_;
+    status = kStatusNoSuchControl;
+    return nullptr;
+  }
+  return ref.control_;
+}
+
+Status Runtime::visible(const ControlRef& ref, Truth& flag) {
+  lastDetail_.clear();
+  Status status = kStatusOk;
+  if (const ControlDescription* control = controlOf(ref, status)) {
+    if (control->kind == ControlKind::Timer) {
+      lastDetail_ = "a timer has no visible flag";
+      status = kStatusWrongKind;
+    } else {
+      bool shown = false;
+      status = backend_.controlVisible(ref.handle_, control->index, shown);
+      if (failed(status)) {
+        lastDetail_ = "the platform could not read the visible flag";
+      } else {
+        flag = toTruth(shown);
+      }
+    }
+  }
+  record(Call::GetVisible, ref, status);
+  return status;
+}
+
+Status Runtime::setVisible(const ControlRef& ref, Truth flag) {
+  lastDetail_.clear();
+  Status status = kStatusOk;
+  if (const ControlDescription* control = controlOf(ref, status)) {
+    if (control->kind == ControlKind::Timer) {
+      lastDetail_ = "a timer has no visible flag";
+      status = kStatusWrongKind;
+    } else {
+      status = backend_.setControlVisible(ref.handle_, control->index, isTrue(flag));
+      if (failed(status)) lastDetail_ = "the platform could not set the visible flag";
+    }
+  }
+  record(Call::SetVisible, ref, status);
+  return status;
+}
+
+Status Runtime::setInterval(const ControlRef& ref, std::int32_t milliseconds) {
+  lastDetail_.clear();
+  Status status = kStatusOk;
+  if (const ControlDescription* control = controlOf(ref, status)) {
+    if (control->kind != ControlKind::Timer) {
+      lastDetail_ = ref.name_ + " is not a timer";
+      status = kStatusWrongKind;
+    } else if (milliseconds < 0) {
+      lastDetail_ = "a timer interval cannot be negative";
+      status = kStatusInvalidValue;
+    } else {
+      status = backend_.setTimer(ref.handle_, control->index, static_cast<std::uint32_t>(milliseconds));
+      if (failed(status)) lastDetail_ = "the platform could not set the timer";
+    }
+  }
+  record(Call::SetInterval, ref, status);
+  return status;
+}
+
+// ---------------------------------------------------------------------------
+// The status test
+
+void Runtime::test(Status status, const ControlRef& object, std::string_view operation) {
+  if (failed(status)) raise(status, object.qualifiedName(), operation);
+}
+
+void Runtime::test(Status status, const Window& object, std::string_view operation) {
+  if (failed(status)) raise(status, std::string(object.name()), operation);
+}
+
+void Runtime::test(Status status, const Global&, std::string_view operation) {
+  if (failed(status)) raise(status, "Global", operation);
+}
+
+void Runtime::raise(Status status, std::string object, std::string_view operation) {
+  record(Call::RuntimeError, object, status);
+  throw RuntimeError(status, std::move(object), std::string(operation), lastDetail_);
+}
+
+// ---------------------------------------------------------------------------
+// Events and the end rule
+
+void Runtime::click(WindowHandle window, ControlIndex control) { deliver(window, control, EventKind::Click); }
+
+void Runtime::tick(WindowHandle window, ControlIndex timer) { deliver(window, timer, EventKind::Timer); }
+
+// Closing a window runs none of the program's code: the window unloads, and
+// the program ends if it was the last one.
+void Runtime::closeRequested(WindowHandle handle) {
+  if (ended()) return;
+  Window* window = windowByHandle(handle);
+  if (window == nullptr) return;
+  const Status status = unload(*window);
+  if (failed(status)) {
+    endWithError(RuntimeError(status, std::string(window->name()), "Unload", lastDetail_));
+    return;
+  }
+  endIfNoWindowLoaded();
+}
+
+void Runtime::deliver(WindowHandle handle, ControlIndex control, EventKind event) {
+  if (ended()) return;
+  // An event that a platform queued before its window unloaded is dropped.
+  Window* window = windowByHandle(handle);
+  if (window == nullptr) return;
+  const EventBinding* binding = findBinding(*window, control, event);
+  if (binding == nullptr) return;
+  try {
+    binding->handler(*this, *window);
+  } catch (const RuntimeError& error) {
+    endWithError(error);
+    return;
+  }
+  endIfNoWindowLoaded();
+}
+
+const EventBinding* Runtime::findBinding(const Window& window, ControlIndex control, EventKind event) const {
+  for (const EventBinding& binding : window.windowClass().bindings) {
+    if (binding.control == control && binding.event == event) return &binding;
+  }
+  return nullptr;
+}
+
+Window* Runtime::windowByHandle(WindowHandle handle) const {
+  for (const auto& window : slots_) {
+    if (window && window->loaded() && window->handle_ == handle) return window.get();
+  }
+  return nullptr;
+}
+
+void Runtime::endIfNoWindowLoaded() {
+  if (!ended() && loadedCount() == 0) end(0);
+}
+
+void Runtime::endWithError(const RuntimeError& error) {
+  if (ended()) return;
+  backend_.reportError(kErrorTitle, error.what());
+  for (const auto& window : slots_) {
+    if (window && window->loaded()) {
+      backend_.destroyWindow(window->handle_);
+      window->description_.reset();
+      window->handle_ = 0;
+    }
+  }
+  end(kRuntimeErrorExitCode);
+}
+
+void Runtime::end(int exitCode) {
+  exitCode_ = exitCode;
+  record(Call::End, "", exitCode);
+  backend_.quit(exitCode);
+}
+
+// ---------------------------------------------------------------------------
+// Trace
+
+void Runtime::record(Call call, std::string_view object, Status status) {
+  if (observer_ != nullptr) observer_->onCall(CallRecord{call, std::string(object), status});
+}
+
+void Runtime::record(Call call, const ControlRef& ref, Status status) {
+  if (observer_ != nullptr) observer_->onCall(CallRecord{call, ref.qualifiedName(), status});
+}
+
+}  // namespace quastrum::forms

@@ -1,0 +1,212 @@
+// The runtime's own semantics, on the real stored layouts of Form1 and Form2
+// with handlers of the test's own.
+
+#include "forms/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "screens/stored_layouts.h"
+#include "tests/support/call_recorder.h"
+#include "tests/support/test_backend.h"
+
+namespace {
+
+using quastrum::forms::Call;
+using quastrum::forms::ControlRef;
+using quastrum::forms::EventBinding;
+using quastrum::forms::EventKind;
+using quastrum::forms::Hold;
+using quastrum::forms::kFalse;
+using quastrum::forms::kTrue;
+using quastrum::forms::Runtime;
+using quastrum::forms::RuntimeError;
+using quastrum::forms::Status;
+using quastrum::forms::Truth;
+using quastrum::forms::Window;
+using quastrum::forms::WindowClass;
+using quastrum::testing::CallRecorder;
+using quastrum::testing::TestBackend;
+namespace forms = quastrum::forms;
+namespace screens = quastrum::screens;
+
+int loadEvents = 0;
+
+Status countLoad(Runtime&, Window&) {
+  ++loadEvents;
+  return forms::kStatusOk;
+}
+
+// Reaches for a control that Form1 does not have, as a faulty handler would.
+Status touchMissingControl(Runtime& runtime, Window& form) {
+  const Hold hold(form);
+  const ControlRef ref = runtime.control(form, "Label9");
+  runtime.test(runtime.setVisible(ref, kTrue), ref, "Visible (set)");
+  return forms::kStatusOk;
+}
+
+constexpr std::array<EventBinding, 2> kForm1Bindings = {{
+    {0, "Form", EventKind::Load, &countLoad},
+    {1, "Command1", EventKind::Click, &touchMissingControl},
+}};
+
+class RuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loadEvents = 0;
+    runtime.setObserver(&recorder);
+    backend.connect(runtime.events());
+  }
+
+  std::vector<std::uint8_t> form2Copy{screens::form2Layout().begin(), screens::form2Layout().end()};
+  std::array<WindowClass, 2> classes{{
+      {"Form1", screens::kForm1ClassId, screens::form1Layout(), kForm1Bindings},
+      {"Form2", screens::kForm2ClassId, form2Copy, {}},
+  }};
+  TestBackend backend;
+  CallRecorder recorder;
+  Runtime runtime{backend, classes};
+};
+
+TEST_F(RuntimeTest, LaunchBuildsTheStartupWindowAndRunsItsLoadEventOnce) {
+  ASSERT_TRUE(runtime.launch());
+  ASSERT_NE(backend.window("Form1"), nullptr);
+  EXPECT_TRUE(backend.window("Form1")->shown);
+  EXPECT_EQ(loadEvents, 1);
+  EXPECT_EQ(runtime.instanceSlot("Form2"), nullptr);
+  EXPECT_EQ(runtime.loadedCount(), 1);
+}
+
+TEST_F(RuntimeTest, ShowingALoadedWindowBuildsNothing) {
+  ASSERT_TRUE(runtime.launch());
+  Window& form1 = runtime.createOnFirstUse("Form1");
+  EXPECT_EQ(runtime.show(form1), forms::kStatusOk);
+  EXPECT_EQ(recorder.count(Call::Load), 1);
+  EXPECT_EQ(recorder.count(Call::Show), 2);
+  EXPECT_EQ(loadEvents, 1);
+}
+
+TEST_F(RuntimeTest, UnloadKeepsTheDefaultInstanceAndALaterShowBuildsAfresh) {
+  ASSERT_TRUE(runtime.launch());
+  Window& form1 = runtime.createOnFirstUse("Form1");
+  const forms::WindowHandle firstHandle = form1.handle();
+  EXPECT_EQ(runtime.createGlobalOnFirstUse().unload(form1), forms::kStatusOk);
+  EXPECT_FALSE(form1.loaded());
+  EXPECT_EQ(runtime.instanceSlot("Form1"), &form1);
+  EXPECT_EQ(backend.window("Form1"), nullptr);
+  EXPECT_FALSE(runtime.ended()) << "only the event loop applies the end rule";
+
+  EXPECT_EQ(runtime.show(form1), forms::kStatusOk);
+  EXPECT_NE(form1.handle(), firstHandle);
+  EXPECT_EQ(loadEvents, 2);
+}
+
+TEST_F(RuntimeTest, CreateOnFirstUseFillsEachSlotOnce) {
+  Window& first = runtime.createOnFirstUse("Form2");
+  Window& second = runtime.createOnFirstUse("Form2");
+  EXPECT_EQ(&first, &second);
+  EXPECT_FALSE(first.loaded());
+  EXPECT_EQ(&runtime.createGlobalOnFirstUse(), &runtime.createGlobalOnFirstUse());
+  EXPECT_EQ(recorder.count(Call::CreateInstance), 1);
+  EXPECT_EQ(recorder.count(Call::CreateGlobal), 1);
+}
+
+TEST_F(RuntimeTest, ClosingTheLastWindowEndsTheProgramWithExitCodeZero) {
+  ASSERT_TRUE(runtime.launch());
+  ASSERT_TRUE(backend.close("Form1"));
+  EXPECT_EQ(runtime.exitCode(), 0);
+  EXPECT_EQ(backend.quitCode(), 0);
+  EXPECT_TRUE(backend.liveWindowNames().empty());
+}
+
+TEST_F(RuntimeTest, StatusTestTurnsANegativeStatusIntoARuntimeError) {
+  Window& form2 = runtime.createOnFirstUse("Form2");
+  EXPECT_NO_THROW(runtime.test(forms::kStatusOk, form2, "Visible (set)"));
+  EXPECT_NO_THROW(runtime.test(7, form2, "Visible (set)"));
+  try {
+    runtime.test(TestBackend::kInjectedFailure, form2, "Visible (set)");
+    FAIL() << "no run-time error";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.status(), TestBackend::kInjectedFailure);
+    EXPECT_EQ(error.object(), "Form2");
+    EXPECT_EQ(error.operation(), "Visible (set)");
+    EXPECT_NE(std::string(error.what()).find("0x80070057"), std::string::npos) << error.what();
+  }
+}
+
+TEST_F(RuntimeTest, ErrorInAHandlerIsReportedAndEndsTheProgramWithItsHoldsDropped) {
+  ASSERT_TRUE(runtime.launch());
+  ASSERT_TRUE(backend.click("Form1", "Command1"));
+  ASSERT_EQ(backend.reportedErrors().size(), 1u);
+  const std::string& report = backend.reportedErrors().front();
+  EXPECT_NE(report.find("Form1.Label9"), std::string::npos) << report;
+  EXPECT_NE(report.find("Visible (set)"), std::string::npos) << report;
+  EXPECT_EQ(runtime.exitCode(), 1);
+  EXPECT_TRUE(backend.liveWindowNames().empty());
+  EXPECT_EQ(runtime.instanceSlot("Form1")->holds(), 0);
+  EXPECT_EQ(runtime.openControlRefs(), 0);
+}
+
+TEST_F(RuntimeTest, ControlReferencesFailOnceTheirWindowIsGone) {
+  Window& form2 = runtime.createOnFirstUse("Form2");
+  Truth flag = kFalse;
+  {
+    const ControlRef beforeLoad = runtime.control(form2, "Label1");
+    EXPECT_EQ(runtime.visible(beforeLoad, flag), forms::kStatusNotLoaded);
+  }
+  ASSERT_EQ(runtime.show(form2), forms::kStatusOk);
+  {
+    const ControlRef missing = runtime.control(form2, "Picture1");
+    EXPECT_EQ(runtime.visible(missing, flag), forms::kStatusNoSuchControl);
+    const ControlRef label = runtime.control(form2, "Label1");
+    EXPECT_EQ(runtime.visible(label, flag), forms::kStatusOk);
+    EXPECT_EQ(flag, kTrue);
+    EXPECT_EQ(runtime.setInterval(label, 50), forms::kStatusWrongKind);
+    ASSERT_EQ(runtime.createGlobalOnFirstUse().unload(form2), forms::kStatusOk);
+    ASSERT_EQ(runtime.show(form2), forms::kStatusOk);
+    EXPECT_EQ(runtime.visible(label, flag), forms::kStatusNotLoaded) << "a reference does not outlive its window";
+  }
+  EXPECT_EQ(runtime.openControlRefs(), 0);
+  EXPECT_EQ(recorder.count(Call::Accessor), recorder.count(Call::Release));
+}
+
+TEST_F(RuntimeTest, BrokenStoredLayoutFailsTheShowWithTheReadersMessage) {
+  form2Copy[0] = 0x00;  // magic
+  Window& form2 = runtime.createOnFirstUse("Form2");
+  EXPECT_EQ(runtime.show(form2), forms::kStatusBrokenLayout);
+  EXPECT_FALSE(form2.loaded());
+  try {
+    runtime.test(forms::kStatusBrokenLayout, form2, "Visible (set)");
+    FAIL() << "no run-time error";
+  } catch (const RuntimeError& error) {
+    EXPECT_NE(error.detail().find("stored layout"), std::string::npos) << error.detail();
+    EXPECT_NE(error.detail().find("offset 0"), std::string::npos) << error.detail();
+  }
+  EXPECT_EQ(backend.window("Form2"), nullptr);
+}
+
+TEST_F(RuntimeTest, LayoutOfAnotherClassIsRefused) {
+  classes[1].layout = screens::form1Layout();
+  Window& form2 = runtime.createOnFirstUse("Form2");
+  EXPECT_EQ(runtime.show(form2), forms::kStatusClassMismatch);
+  EXPECT_FALSE(form2.loaded());
+}
+
+TEST_F(RuntimeTest, BindingToAControlTheLayoutLacksFailsTheLoad) {
+  const std::array<EventBinding, 1> bindings = {{{2, "Command2", EventKind::Click, &countLoad}}};
+  classes[1].bindings = bindings;
+  Window& form2 = runtime.createOnFirstUse("Form2");
+  EXPECT_EQ(runtime.show(form2), forms::kStatusBrokenLayout);
+}
+
+TEST_F(RuntimeTest, FailedCreateLeavesTheWindowUnloaded) {
+  backend.failCall(TestBackend::Op::CreateWindow, "Form2");
+  Window& form2 = runtime.createOnFirstUse("Form2");
+  EXPECT_EQ(runtime.show(form2), TestBackend::kInjectedFailure);
+  EXPECT_FALSE(form2.loaded());
+  EXPECT_EQ(runtime.show(form2), forms::kStatusOk) << "a later show tries again";
+}
+
+}  // namespace

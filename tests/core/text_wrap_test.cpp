@@ -1,0 +1,91 @@
+#include "forms/text_wrap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using quastrum::forms::Advances;
+using quastrum::forms::TextLine;
+using quastrum::forms::wrapText;
+
+Advances uniform(int advance) {
+  Advances advances{};
+  advances.fill(advance);
+  return advances;
+}
+
+std::vector<std::string> linesOf(std::string_view text, int width, const Advances& advances) {
+  std::vector<std::string> lines;
+  for (const TextLine& line : wrapText(text, width, advances)) {
+    lines.emplace_back(text.substr(line.begin, line.length));
+  }
+  return lines;
+}
+
+struct WrapCase {
+  const char* name;
+  std::string text;
+  int width;  // every character is 5 px wide
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
+
+class TextWrap : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(TextWrap, BreaksAtSpacesAndKeepsEveryByte) {
+  const WrapCase& c = GetParam();
+  EXPECT_EQ(linesOf(c.text, c.width, uniform(5)), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextWrap,
+    ::testing::Values(
+        WrapCase{"Empty", "", 100, {}},
+        WrapCase{"FitsOnOneLine", "ab cd", 25, {"ab cd"}},
+        WrapCase{"FitsExactly", "abcde", 25, {"abcde"}},
+        WrapCase{"BreaksBeforeTheWordThatDoesNotFit", "aa bb cc", 25, {"aa bb ", "cc"}},
+        WrapCase{"RunOfSpacesHangsAtTheBreak", "ab      cd", 20, {"ab      ", "cd"}},
+        WrapCase{"RunOfSpacesInsideALineIsKept", "a    b", 30, {"a    b"}},
+        WrapCase{"LeadingSpacesStayOnTheFirstLine", "   ab cd", 25, {"   ab ", "cd"}},
+        WrapCase{"LeadingSpacesAloneWhenTheWordFitsOnlyByItself", "      ab", 20, {"      ", "ab"}},
+        WrapCase{"TrailingSpacesStayOnTheLastLine", "ab   ", 20, {"ab   "}},
+        WrapCase{"WordWiderThanTheLineIsBrokenBetweenCharacters", "abcdefghij", 20, {"abcd", "efgh", "ij"}},
+        WrapCase{"LongWordAfterAShortOneStartsItsOwnLine", "a bcdefgh", 20, {"a ", "bcde", "fgh"}},
+        WrapCase{"AtLeastOneCharacterALine", "abc", 3, {"a", "b", "c"}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(TextWrap, UsesEachBytesOwnAdvance) {
+  Advances advances = uniform(5);
+  advances[static_cast<unsigned char>('W')] = 12;
+  advances[0xE9] = 9;  // é
+  EXPECT_EQ(linesOf("ab WW", 30, advances), (std::vector<std::string>{"ab ", "WW"}));
+  EXPECT_EQ(linesOf("ab \xE9\xE9", 33, advances), (std::vector<std::string>{"ab \xE9\xE9"}));
+}
+
+// The closing message keeps its 18 leading spaces and every run inside it;
+// the lines, put back together, are the caption byte for byte.
+TEST(TextWrap, ClosingMessageComesBackWhole) {
+  const std::string message = std::string(18, ' ') + "Soyez HEUREUX !!!!!!!!!!!!!" + std::string(18, ' ') +
+                              "Vantorell se charge gratuitement de fournir" + std::string(12, ' ') +
+                              "rapidement, \xE0 l'elue de votre choix, vos" + std::string(9, ' ') +
+                              "coordonn\xE9" "es personnelles, que celle si puisse" + std::string(12, ' ') +
+                              "vous contacter tr\xE9s prochainement";
+  ASSERT_EQ(message.size(), 257u);
+  const auto lines = linesOf(message, 225, uniform(5));
+  std::string joined;
+  for (const auto& line : lines) joined += line;
+  EXPECT_EQ(joined, message);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0].substr(0, 19), std::string(18, ' ') + "S");
+  EXPECT_EQ(lines[1].substr(0, 9), "Vantorell");
+  for (const auto& line : lines) {
+    const auto end = line.find_last_not_of(' ');
+    EXPECT_LE(static_cast<int>(end + 1) * 5, 225) << line;
+  }
+}
+
+}  // namespace
