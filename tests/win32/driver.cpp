@@ -4,9 +4,12 @@
 // screen against the picture files themselves.
 //
 //   driver Quastrum.exe ASSETS_DIR [SHOTS_DIR]
+//   driver --error-probe wine_error_probe.exe
 //
 // With SHOTS_DIR, each window is also saved as it shows on screen
-// (wine-form1.bmp ... wine-form5.bmp). Exit code 0 when every check passed.
+// (wine-form1.bmp ... wine-form5.bmp). The second form runs the chain with a
+// broken layout for Form2 and checks the run-time error's report and exit
+// code. Exit code 0 when every check passed.
 
 #include <windows.h>
 #include <wincodec.h>
@@ -346,12 +349,8 @@ HWND findButton(HWND window) {
   return nullptr;
 }
 
-// A left click at the button's centre through the system's input queue.
-void clickButton(HWND button) {
-  RECT rect{};
-  GetWindowRect(button, &rect);
-  const int x = (rect.left + rect.right) / 2;
-  const int y = (rect.top + rect.bottom) / 2;
+// A left click through the system's input queue, as the mouse makes it.
+void clickAt(int x, int y) {
   SetCursorPos(x, y);
   std::this_thread::sleep_for(100ms);
   INPUT inputs[2] = {};
@@ -362,6 +361,22 @@ void clickButton(HWND button) {
   SendInput(1, &inputs[0], sizeof(INPUT));
   std::this_thread::sleep_for(80ms);
   SendInput(1, &inputs[1], sizeof(INPUT));
+}
+
+void clickButton(HWND button) {
+  RECT rect{};
+  GetWindowRect(button, &rect);
+  clickAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+// A left click on the close button at the right end of the title bar.
+void clickCloseButton(HWND window) {
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  const RECT client = clientOnScreen(window);
+  const int border = client.left - frame.left;
+  const int buttonSize = client.top - frame.top - border;  // the caption's height
+  clickAt(frame.right - border - buttonSize / 2 - 1, frame.top + border + buttonSize / 2);
 }
 
 // Retries a pixel check while the window may still be painting.
@@ -517,15 +532,113 @@ void checkClosingWindow(HWND window, const Assets& assets, std::uint32_t backgro
   check(bottomRowHidden && assets.closing.at(10, 51) == 0xFFFFFF, "Form5: the white bottom row does not show");
 }
 
+struct DialogSearch {
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK findDialog(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<DialogSearch*>(data);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t className[64] = {};
+  GetClassNameW(window, className, 64);
+  if (owner == search->processId && IsWindowVisible(window) && std::wcscmp(className, L"#32770") == 0) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND waitForDialog(DWORD processId) {
+  const auto deadline = Clock::now() + 10s;
+  while (Clock::now() < deadline) {
+    DialogSearch search{processId, nullptr};
+    EnumWindows(findDialog, reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr) {
+      std::this_thread::sleep_for(300ms);
+      return search.found;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return nullptr;
+}
+
+bool startProgram(const std::string& program, PROCESS_INFORMATION& process) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  std::string commandLine = "\"" + program + "\"";
+  return CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process) != 0;
+}
+
+// Waits for the program's end and checks its exit code.
+void checkExit(PROCESS_INFORMATION& process, bool zero, const std::string& after) {
+  const DWORD waited = WaitForSingleObject(process.hProcess, 10000);
+  check(waited == WAIT_OBJECT_0, "the program ended " + after);
+  if (waited != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 99);
+    WaitForSingleObject(process.hProcess, 5000);
+  }
+  DWORD exitCode = 0xFFFFFFFF;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  check(waited == WAIT_OBJECT_0 && (exitCode == 0) == zero,
+        std::string(zero ? "exit code 0" : "non-zero exit code") + " (is " + std::to_string(exitCode) + ")");
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+// A failing show after Form1's click: the error box names the status, the
+// object and the operation, no window of the chain is left, and the program
+// ends with a non-zero code once the box is dismissed.
+void runErrorProbe(const std::string& probe) {
+  PROCESS_INFORMATION process{};
+  const bool started = startProgram(probe, process);
+  check(started, "error probe started");
+  if (!started) return;
+  HWND form1 = waitForWindow(process.dwProcessId, nullptr);
+  HWND button = form1 != nullptr ? findButton(form1) : nullptr;
+  check(button != nullptr, "error probe: Form1 shown with its button");
+  if (button != nullptr) clickButton(button);
+  HWND dialog = waitForDialog(process.dwProcessId);
+  check(dialog != nullptr, "error probe: an error message box shows after the click");
+  if (dialog != nullptr) {
+    check(windowText(dialog) == L"Quastrum", "error probe: the box is titled \"Quastrum\" (is \"" +
+                                                narrow(windowText(dialog)) + "\")");
+    std::wstring message;
+    HWND okButton = nullptr;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+      wchar_t className[64] = {};
+      GetClassNameW(child, className, 64);
+      if (_wcsicmp(className, L"Static") == 0) message += windowText(child);
+      if (_wcsicmp(className, L"Button") == 0) okButton = child;
+    }
+    const std::string text = narrow(message);
+    check(text.find("-2146828238") != std::string::npos && text.find("0x800A0032") != std::string::npos,
+          "error probe: the message names the status (\"" + text + "\")");
+    check(text.find("Form2") != std::string::npos, "error probe: the message names the object Form2");
+    check(text.find("Visible") != std::string::npos, "error probe: the message names the operation");
+    check(shownWindow(process.dwProcessId) == nullptr, "error probe: no window of the chain is left on screen");
+    check(okButton != nullptr, "error probe: the box has its OK button");
+    if (okButton != nullptr) clickButton(okButton);
+  }
+  checkExit(process, false, "after the error box was dismissed");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: driver Quastrum.exe ASSETS_DIR [SHOTS_DIR]\n");
+    std::fprintf(stderr, "usage: driver Quastrum.exe ASSETS_DIR [SHOTS_DIR]\n       driver --error-probe PROBE.exe\n");
     return 2;
   }
   SetProcessDPIAware();
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (std::string(argv[1]) == "--error-probe") {
+    runErrorProbe(argv[2]);
+    std::printf("%d check(s) failed\n", failures);
+    return failures == 0 ? 0 : 1;
+  }
   const std::string program = argv[1];
   const std::string assetsDir = argv[2];
   const std::string shotsDir = argc > 3 ? argv[3] : "";
@@ -547,16 +660,10 @@ int main(int argc, char** argv) {
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
   const std::uint32_t background = static_cast<std::uint32_t>(GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face));
 
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  std::string commandLine = "\"" + program + "\"";
-  if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    check(false, "Quastrum.exe started");
-    return 1;
-  }
-  check(true, "Quastrum.exe started");
+  const bool started = startProgram(program, process);
+  check(started, "Quastrum.exe started");
+  if (!started) return 1;
 
   const std::vector<FormCheck> forms = expectedForms();
   HWND previous = nullptr;
@@ -577,8 +684,7 @@ int main(int argc, char** argv) {
     if (i == 4) {
       checkTitleBarIcon(window);
       checkClosingWindow(window, assets, background);
-      // The system menu's close command, as the title bar's close button sends it.
-      PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+      clickCloseButton(window);
     } else {
       HWND button = findButton(window);
       check(button != nullptr, std::string(form.name) + ": has its button");
@@ -592,17 +698,7 @@ int main(int argc, char** argv) {
     previous = window;
   }
 
-  const DWORD waited = WaitForSingleObject(process.hProcess, 10000);
-  check(waited == WAIT_OBJECT_0, "Quastrum.exe ended after Form5 was closed");
-  DWORD exitCode = 0xFFFFFFFF;
-  if (waited != WAIT_OBJECT_0) {
-    TerminateProcess(process.hProcess, 99);
-    WaitForSingleObject(process.hProcess, 5000);
-  }
-  GetExitCodeProcess(process.hProcess, &exitCode);
-  check(waited == WAIT_OBJECT_0 && exitCode == 0, "exit code 0 (is " + std::to_string(exitCode) + ")");
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  checkExit(process, true, "after Form5 was closed");
   std::printf("%d check(s) failed\n", failures);
   return failures == 0 ? 0 : 1;
 }

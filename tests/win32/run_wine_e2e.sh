@@ -18,7 +18,8 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 shots=${2:-}
 program=$build/app/Quastrum.exe
 driver=$build/tests/win32/wine_e2e_driver.exe
-for file in "$program" "$driver"; do
+probe=$build/tests/win32/wine_error_probe.exe
+for file in "$program" "$driver" "$probe"; do
   [[ -f $file ]] || { echo "missing $file: build the win32 preset first" >&2; exit 1; }
 done
 
@@ -67,6 +68,8 @@ fi
 echo "Running the driver"
 status=0
 timeout 240 wine "$driver" "$(winepath -w "$program")" "$(winepath -w "$source_dir/assets")" $shots_win || status=$?
+echo "Running the run-time error probe"
+timeout 120 wine "$driver" --error-probe "$(winepath -w "$probe")" || status=$?
 
 if [[ -n $shots ]]; then
   for bmp in "$work"/shots/*.bmp; do
