@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 """Checks the built Quastrum.exe with a reader that is not ours (pefile).
 
-    /usr/bin/python3 tests/win32/check_pe.py build/win32/app/Quastrum.exe
+    /usr/bin/python3 tests/win32/check_pe.py build/win32/app/Quastrum.exe [LAYOUTS_DIR]
 
 It must be a 32-bit GUI program for Intel 386 that needs no DLL beyond those
-Windows ships, whose version record and icon are exactly the program's.
+Windows ships, whose version record and icon are exactly the program's. With
+LAYOUTS_DIR (a build's folder of FormN.bin, such as the Linux build's), each
+of those stored layouts must be embedded in the file byte for byte.
 """
 
+import pathlib
 import struct
 import sys
 
@@ -150,9 +153,18 @@ def check_icon(pe):
           f"{image_bits} bits)")
 
 
+def check_layouts(pe, folder):
+    data = pe.__data__
+    for form in ["Form1", "Form2", "Form3", "Form4", "Form5"]:
+        path = pathlib.Path(folder) / f"{form}.bin"
+        layout = path.read_bytes() if path.is_file() else b""
+        check(layout and data.find(layout) >= 0, f"{form}: the stored layout of {path} ({len(layout)} bytes) "
+              "is embedded byte for byte")
+
+
 def main():
-    if len(sys.argv) != 2:
-        print("usage: check_pe.py Quastrum.exe", file=sys.stderr)
+    if len(sys.argv) not in (2, 3):
+        print("usage: check_pe.py Quastrum.exe [LAYOUTS_DIR]", file=sys.stderr)
         return 2
     pe = pefile.PE(sys.argv[1])
     check_headers(pe)
@@ -160,6 +172,8 @@ def main():
     check_fixed_version(pe)
     check_version_strings(pe)
     check_icon(pe)
+    if len(sys.argv) == 3:
+        check_layouts(pe, sys.argv[2])
     print(f"{len(failures)} check(s) failed")
     return 1 if failures else 0
 
