@@ -254,7 +254,7 @@ bool Reader::readHeader() {
     return false;
   }
   std::span<const std::uint8_t> reserved;
-  if (!take(cursor, kReservedSize, reserved, "reserved bytes")) return false;
+  if (!take(cursor, kReservedSize, reserved, "reserved field")) return false;
   for (std::size_t i = 0; i < reserved.size(); ++i) {
     if (reserved[i] != 0) return fail("reserved byte " + hexByte(reserved[i]) + " is not zero", kReservedOffset + i);
   }
@@ -309,7 +309,9 @@ bool Reader::readBody() {
   if (!readMarker(markers, marker, "02")) return false;
   if (marker != kMarkEnd) return fail("tree marker 04 expected after 02, found " + hexByte(marker), endMarkerOffset);
   if (markers.remaining() != 0) {
-    return fail(std::to_string(markers.remaining()) + " bytes follow the end marker 04, which must be the last",
+    const std::size_t extra = markers.remaining();
+    return fail(std::to_string(extra) + (extra == 1 ? " byte follows" : " bytes follow") +
+                    " the end marker 04, which must be the last",
                 markers.offset());
   }
   return true;

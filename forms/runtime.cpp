@@ -247,21 +247,27 @@ const ControlDescription* Runtime::controlOf(const ControlRef& ref, Status& stat
   return ref.control_;
 }
 
+// As controlOf(), for a control that has a visible flag (a timer has none).
+const ControlDescription* Runtime::flaggedControlOf(const ControlRef& ref, Status& status) {
+  const ControlDescription* control = controlOf(ref, status);
+  if (control != nullptr && control->kind == ControlKind::Timer) {
+    lastDetail_ = "a timer has no visible flag";
+    status = kStatusWrongKind;
+    return nullptr;
+  }
+  return control;
+}
+
 Status Runtime::visible(const ControlRef& ref, Truth& flag) {
   lastDetail_.clear();
   Status status = kStatusOk;
-  if (const ControlDescription* control = controlOf(ref, status)) {
-    if (control->kind == ControlKind::Timer) {
-      lastDetail_ = "a timer has no visible flag";
-      status = kStatusWrongKind;
+  if (const ControlDescription* control = flaggedControlOf(ref, status)) {
+    bool shown = false;
+    status = backend_.controlVisible(ref.handle_, control->index, shown);
+    if (failed(status)) {
+      lastDetail_ = "the platform could not read the visible flag";
     } else {
-      bool shown = false;
-      status = backend_.controlVisible(ref.handle_, control->index, shown);
-      if (failed(status)) {
-        lastDetail_ = "the platform could not read the visible flag";
-      } else {
-        flag = toTruth(shown);
-      }
+      flag = toTruth(shown);
     }
   }
   record(Call::GetVisible, ref, status);
@@ -271,14 +277,9 @@ Status Runtime::visible(const ControlRef& ref, Truth& flag) {
 Status Runtime::setVisible(const ControlRef& ref, Truth flag) {
   lastDetail_.clear();
   Status status = kStatusOk;
-  if (const ControlDescription* control = controlOf(ref, status)) {
-    if (control->kind == ControlKind::Timer) {
-      lastDetail_ = "a timer has no visible flag";
-      status = kStatusWrongKind;
-    } else {
-      status = backend_.setControlVisible(ref.handle_, control->index, isTrue(flag));
-      if (failed(status)) lastDetail_ = "the platform could not set the visible flag";
-    }
+  if (const ControlDescription* control = flaggedControlOf(ref, status)) {
+    status = backend_.setControlVisible(ref.handle_, control->index, isTrue(flag));
+    if (failed(status)) lastDetail_ = "the platform could not set the visible flag";
   }
   record(Call::SetVisible, ref, status);
   return status;

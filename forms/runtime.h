@@ -225,6 +225,7 @@ class Runtime : private BackendEvents {
   const EventBinding* findBinding(const Window& window, ControlIndex control, EventKind event) const;
   Window* windowByHandle(WindowHandle handle) const;
   const ControlDescription* controlOf(const ControlRef& ref, Status& status);
+  const ControlDescription* flaggedControlOf(const ControlRef& ref, Status& status);
   void endIfNoWindowLoaded();
   void endWithError(const RuntimeError& error);
   void end(int exitCode);

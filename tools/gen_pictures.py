@@ -10,7 +10,6 @@ import io
 import math
 import os
 import struct
-import sys
 
 from PIL import Image, ImageChops, ImageDraw, ImageFont
 
@@ -139,9 +138,6 @@ class Canvas:
                 x, y = ox + x * c - y * s, oy + x * s + y * c
             out.append((x * SS, y * SS))
         return out
-
-    def _scale(self):
-        return SS
 
     def clip_begin(self, pts):
         """Everything drawn until clip_end lands only inside the polygon pts."""
@@ -329,17 +325,29 @@ def draw_bust(cv, p):
     drop = p.get("shoulder_drop", 0.0) * a
     neck_w = a * 0.36
 
+    def side_line(side, open_w):
+        dy = -drop if side < 0 else drop
+        s_x = nx + side * sw + sx
+
+        def at(dx, y):
+            return (s_x - side * dx, y + dy)
+        start = (nx + side * open_w, ny)
+        mid = (nx + side * (open_w + 0.5 * (sw - open_w)), ny + 0.05 * a)
+        return bez(start, mid, at(0.5 * a, ny + 0.2 * a), at(0.3 * a, ny + 0.3 * a), 14) + \
+            bez(at(0.3 * a, ny + 0.3 * a), at(0.04 * a, ny + 0.38 * a), at(-0.03 * a, ny + 0.6 * a), at(-0.03 * a, ny + 1.0 * a), 14)[1:] + \
+            [(s_x + side * 0.1 * a, h + 4)]
+
     def outline(open_w):
-        left = [(nx - open_w, ny)] + bez((nx - open_w, ny), (nx - open_w - 0.45 * (sw - open_w), ny + 0.04 * a),
-                                         (nx - sw + sx + 0.35 * a, ny + 0.28 * a - drop), (nx - sw + sx, ny + 0.75 * a - drop))
-        right = bez((nx + open_w, ny), (nx + open_w + 0.45 * (sw - open_w), ny + 0.04 * a),
-                    (nx + sw + sx - 0.35 * a, ny + 0.28 * a + drop), (nx + sw + sx, ny + 0.75 * a + drop))
-        left = left[::-1]
-        return ([(nx - sw + sx - 0.15 * a, h + 4)] + left, right + [(nx + sw + sx + 0.15 * a, h + 4)])
+        return side_line(-1, open_w)[::-1], side_line(1, open_w)
 
     # Skin of the shoulders and chest, which an open neckline shows.
     left, right = outline(neck_w)
     cv.poly(left + right, p["skin"])
+    # A shirt under an open jacket shows inside the jacket's neckline.
+    if p.get("under") is not None:
+        left, right = outline(a * 0.55)
+        cv.poly(left[:-1] + bez((nx - a * 0.55, ny), (nx - a * 0.5, ny + a * 0.4), (nx + a * 0.5, ny + a * 0.4), (nx + a * 0.55, ny)) +
+                right[1:], p["under"])
     # The clothes, with the neckline cut into their top edge.
     style = p.get("neckline", "round")
     ow = a * p.get("neck_open", 0.62)
@@ -363,9 +371,18 @@ def draw_bust(cv, p):
             cv.rect(0, y, w, y + a * 0.09, p["cloth_stripes"])
         cv.clip_end()
     if p.get("cloth_sh") is not None:
+        # Shade along the far shoulder and arm, and under the chin.
         cv.clip_begin(body)
-        cv.poly([(nx + sw * 0.55 + sx, ny - a), (w + 10, ny - a), (w + 10, h + 10), (nx + sw * 0.35 + sx, h + 10)], p["cloth_sh"])
+        cv.poly(body, p["cloth_sh"])
+        d = a * 0.28
+        cv.poly([(x - d, y + d * 0.1) for x, y in body], p["cloth"])
+        cv.ellipse(nx + 0.1 * a, ny + 0.05 * a, ow * 1.05, a * 0.22, p["cloth_sh"])
         cv.clip_end()
+    if p.get("collar_colour") is not None:
+        for side in (-1, 1):
+            cv.poly([(nx, ny + depth * 1.1)] + bez((nx + side * ow * 0.95, ny + depth * 0.1), (nx + side * ow * 1.3, ny + a * 0.25),
+                                                   (nx + side * ow * 1.1, ny + depth + a * 0.35), (nx + side * a * 0.1, ny + depth + a * 0.2)),
+                    p["collar_colour"])
     return body, (nx, ny, ow, depth, sw, sx)
 
 
@@ -384,7 +401,7 @@ def draw_neck(cv, p):
     cv.clip_begin(neck)
     # The jaw's shadow on the neck.
     cv.push(hx, hy, p.get("tilt", 0.0))
-    cv.poly([(x, y + 0.17 * b) for x, y in face_pts(a * 1.02, b, p.get("chin", 0.30))], p["skin_sh"])
+    cv.poly([(x, y + 0.09 * b) for x, y in face_pts(a * 1.02, b, p.get("chin", 0.30))], p["skin_sh"])
     cv.pop()
     cv.clip_end()
 
@@ -459,7 +476,7 @@ def draw_head(cv, p):
     cv.clip_begin(face)
     cv.poly(face, p["skin_sh"])
     d = a * p.get("shade", 0.22)
-    cv.poly([(x - d, y - d * 0.45) for x, y in face_pts(a * 1.02, b * 1.02, p.get("chin", 0.30))], p["skin"])
+    cv.poly([(x - d, y - d * 0.12) for x, y in face_pts(a * 1.0, b * 1.0, p.get("chin", 0.30))], p["skin"])
     cv.clip_end()
     if p.get("blush") is not None:
         for side in (-1, 1):
@@ -467,8 +484,8 @@ def draw_head(cv, p):
     if p.get("freckles") is not None:
         r = Rng(7)
         for side in (-1, 1):
-            for _ in range(9):
-                cv.circle(side * a * r.uniform(0.25, 0.62), b * r.uniform(0.22, 0.38), a * 0.028, p["freckles"])
+            for _ in range(7):
+                cv.circle(side * a * r.uniform(0.28, 0.6), b * r.uniform(0.24, 0.36), a * 0.024, p["freckles"])
     for side in (-1, 1):
         eye(cv, p, side, side * a * 0.42 + turn * a * 0.1, b * 0.04)
     # Nose: a shaded stroke down its side and a soft line under its tip.
@@ -555,7 +572,8 @@ def side_locks(length, wave, width=0.42, n=3, inside=0.9):
         for side in (-1, 1):
             outer = wavy_side(side * a * 1.13, -b * 0.3, side * a * (inside + width + 0.35), b * length, wave * a, n)
             inner = wavy_side(side * a * (inside + 0.25), b * length, side * a * inside, -b * 0.1, wave * a * 0.8, n, math.pi)
-            bottom = [(side * a * (inside + width + 0.1), b * length + 0.15 * b)]
+            ox, ix = outer[-1][0], inner[0][0]
+            bottom = bez(outer[-1], (ox, b * (length + 0.1)), (ix, b * (length + 0.12)), inner[0], 8)[1:-1]
             cv.poly(outer + bottom + inner, p["hair"])
             strands(cv, p, [((side * a * 1.02, b * 0.0), (side * a * 1.15, b * 0.8), (side * a * 1.05, b * 1.3),
                              (side * a * (inside + width * 0.6 + 0.2), b * length * 0.97))], p["hair_sh"], a * 0.1)
@@ -882,12 +900,20 @@ def balloons(items, string):
     return draw
 
 
-def bokeh(colours, count, seed, box, rmin, rmax):
+def bokeh(colours, count, seed, box, rmin, rmax, clear=0.0):
+    """Soft round spots; with clear set, none comes nearer the head's centre
+    than clear times the head's height, so none peeks out around the hair."""
     def draw(cv, p):
         r = Rng(seed)
         x0, y0, x1, y1 = box
-        for i in range(count):
-            cv.circle(r.uniform(x0, x1), r.uniform(y0, y1), r.uniform(rmin, rmax), colours[i % len(colours)])
+        hx, hy = p["head"]
+        placed = 0
+        while placed < count:
+            x, y, rad = r.uniform(x0, x1), r.uniform(y0, y1), r.uniform(rmin, rmax)
+            if math.hypot(x - hx, y - hy) - rad < clear * p["b"]:
+                continue
+            cv.circle(x, y, rad, colours[placed % len(colours)])
+            placed += 1
     return draw
 
 
@@ -938,9 +964,11 @@ def leaf(x, y, length, angle, colour):
     return draw
 
 
-def plant(x, y, colours, pot, rim):
-    """A pot plant standing on the lower edge of the view."""
+def plant(x, y, colours, pot, rim, board=None):
+    """A pot plant, on a wall shelf when board is given."""
     def draw(cv, p):
+        if board is not None:
+            cv.rect(x - 60, y + 24, x + 60, y + 30, board)
         r = Rng(int(x * 7 + y))
         for i in range(11):
             ang = -math.pi / 2 + r.uniform(-1.1, 1.1)
@@ -958,28 +986,31 @@ PORTRAITS[1].update(
 )
 
 PORTRAITS[2] = dict(
-    size=(259, 351), ground=TEAL, head=(128, 150), a=48, b=62, tilt=0.04, turn=-0.1,
+    size=(259, 351), ground=TEAL, head=(128, 150), a=48, b=62, tilt=0.04, turn=-0.1, chin=0.25, eye_h=0.14,
+    mouth_w=0.28, shoulder_shift=-0.1,
     skin=BROWN, skin_sh=BROWN_SH, hair=DARK, hair_sh=BLACK, brow=BLACK, iris=CHESTNUT, lash=BLACK,
-    lips=ROSE, mouth_line=BROWN_SH, teeth=True, smile=0.1, cloth=YELLOW, cloth_sh=APRICOT, neckline="round", neck_open=0.7,
-    background=bokeh([MINT, SKY, CREAM, LAVENDER, PINK], 26, 3, (0, 0, 259, 351), 8, 22),
+    lips=ROSE, mouth_line=BROWN_SH, teeth=True, smile=0.1, cloth=APRICOT, cloth_sh=AUBURN, neckline="round", neck_open=0.7,
+    background=bokeh([MINT, SKY, CREAM, LAVENDER], 22, 3, (0, 0, 259, 351), 8, 20, 1.75),
     hair_back=curly_back(1.0), hair_front=curly_front,
     ornaments=layered(earrings(YELLOW, drop=True), headband(RED)),
 )
 
 PORTRAITS[3] = dict(
-    size=(259, 351), ground=MINT, head=(126, 152), a=47, b=61, tilt=0.07, turn=0.12,
+    size=(259, 351), ground=MINT, head=(126, 152), a=47, b=61, tilt=0.07, turn=0.12, chin=0.34, eye_w=0.22,
+    eye_h=0.12, mouth_w=0.22, smile=0.06, shoulder_drop=0.12,
     skin=FAIR, skin_sh=FAIR_SH, hair=AUBURN, hair_sh=CHESTNUT, brow=CHESTNUT, iris=TEAL, lash=DARK,
-    lips=ROSE, blush=PINK, freckles=GOLD_SH, cloth=NAVY, neckline="boat", neck_open=0.9, neck_depth=0.25,
-    background=layered(plant(215, 300, [TEAL, OLIVE], APRICOT, CREAM)),
+    lips=ROSE, blush=PINK, freckles=FAIR_SH, cloth=LAVENDER, cloth_sh=PURPLE, neckline="boat", neck_open=0.9, neck_depth=0.25,
+    background=layered(plant(228, 96, [TEAL, OLIVE], APRICOT, CREAM, CHESTNUT)),
     over_bust=None,
     hair_back=bob_back, hair_front=bob_front,
     ornaments=hair_clip(YELLOW, -0.62, -0.5),
 )
 
 PORTRAITS[4] = dict(
-    size=(270, 359), ground=LAVENDER, head=(135, 156), a=49, b=63, turn=-0.05,
+    size=(270, 359), ground=LAVENDER, head=(135, 156), a=49, b=63, turn=-0.05, eye_h=0.11, eye_slant=0.06,
+    chin=0.32, mouth_w=0.22,
     skin=GOLD, skin_sh=GOLD_SH, hair=BLACK, hair_sh=DARK, brow=BLACK, iris=CHESTNUT, lash=BLACK,
-    lips=ROSE, blush=PINK, cloth=NAVY, neckline="round", neck_open=0.55, neck_depth=0.3,
+    lips=ROSE, blush=PINK, cloth=NAVY, neckline="round", neck_open=0.55, neck_depth=0.3, collar_colour=WHITE,
     background=layered(shelf(70, [RED, SKY, YELLOW, TEAL, APRICOT, PURPLE, MINT], CHESTNUT, 11),
                        shelf(150, [MINT, PURPLE, GREY, RED, SKY, APRICOT, TEAL, YELLOW], CHESTNUT, 12)),
     hair_back=long_back(2.6, 1.35, 0.0), hair_front=front_cap(lambda a, b: hairline_blunt(a, b, 0.36),
@@ -987,9 +1018,11 @@ PORTRAITS[4] = dict(
 )
 
 PORTRAITS[5] = dict(
-    size=(253, 354), ground=CREAM, head=(118, 150), a=46, b=60, tilt=-0.09, turn=0.15,
+    size=(253, 354), ground=CREAM, head=(118, 150), a=46, b=60, tilt=-0.09, turn=0.15, mouth_w=0.27,
+    shoulder_shift=0.15,
     skin=GOLD, skin_sh=GOLD_SH, hair=CHESTNUT, hair_sh=DARK, brow=DARK, iris=TEAL, lash=DARK,
-    lips=ROSE, blush=APRICOT, teeth=True, smile=0.11, cloth=NAVY, cloth_sh=None, neckline="v", neck_open=0.75,
+    lips=ROSE, blush=APRICOT, teeth=True, smile=0.11, cloth=SKY, cloth_sh=NAVY, under=WHITE, neckline="v", neck_open=0.75,
+    neck_depth=0.75,
     background=layered(*[flower(x, y, r, c, YELLOW, 5, x * 0.1) for x, y, r, c in
                          [(24, 40, 12, PINK), (60, 18, 9, LAVENDER), (212, 30, 13, PURPLE), (236, 78, 9, RED), (30, 110, 9, SKY),
                           (222, 150, 12, PINK), (20, 200, 11, LAVENDER), (238, 230, 10, WHITE), (150, 16, 8, AUBURN)]],
@@ -1002,38 +1035,41 @@ PORTRAITS[5] = dict(
 )
 
 PORTRAITS[6] = dict(
-    size=(204, 299), ground=PINK, head=(102, 128), a=38, b=49, tilt=0.05, turn=-0.12,
+    size=(204, 299), ground=PINK, head=(102, 128), a=38, b=49, tilt=0.05, turn=-0.12, eye_h=0.14, mouth_w=0.26,
+    teeth=True, smile=0.1,
     skin=BROWN, skin_sh=BROWN_SH, hair=DARK, hair_sh=BLACK, brow=BLACK, iris=CHESTNUT, lash=BLACK,
     lips=ROSE, mouth_line=BROWN_SH, cloth=PURPLE, cloth_sh=None, neckline="round", neck_open=0.6, shoulders=2.3,
-    background=layered(stripes(CREAM, 10, 14, 0.5), bokeh([APRICOT, SKY, MINT, RED, TEAL, NAVY, OLIVE, BLONDE, LGREY], 14, 5, (0, 0, 204, 120), 5, 9)),
+    background=layered(stripes(CREAM, 10, 14, 0.5), bokeh([APRICOT, SKY, MINT, RED, TEAL, NAVY, OLIVE, BLONDE, LGREY], 14, 5, (0, 0, 204, 120), 5, 9, 1.4)),
     hair_back=braids_back(9, 2.7, YELLOW), hair_front=braids_front(YELLOW),
     ornaments=layered(earrings(LAVENDER, drop=True), necklace(WHITE, beads=True)),
 )
 
 PORTRAITS[7] = dict(
-    size=(223, 314), ground=CREAM, head=(110, 138), a=41, b=53, tilt=-0.04, turn=0.05,
+    size=(223, 314), ground=CREAM, head=(110, 138), a=41, b=53, tilt=-0.04, turn=0.05, mouth_w=0.23, smile=0.1,
+    chin=0.28,
     skin=FAIR, skin_sh=FAIR_SH, hair=CHESTNUT, hair_sh=DARK, brow=DARK, iris=SKY, lash=DARK,
     lips=ROSE, blush=PINK, cloth=WHITE, neckline="v", neck_open=0.5, cloth_stripes=NAVY,
-    background=layered(frame_on_wall(150, 20, 60, 46, LAVENDER, AUBURN), plant(30, 290, [TEAL, OLIVE], AUBURN, AUBURN)),
+    background=layered(frame_on_wall(150, 20, 60, 46, LAVENDER, AUBURN), plant(34, 88, [TEAL, OLIVE], AUBURN, AUBURN, CHESTNUT)),
     hair_back=bun_back, hair_front=bun_front,
     ornaments=layered(glasses(DARK), earrings(YELLOW)),
 )
 
 PORTRAITS[8] = dict(
-    size=(204, 300), ground=SKY, head=(102, 132), a=38, b=49, tilt=0.08, turn=0.1,
+    size=(204, 300), ground=SKY, head=(102, 132), a=38, b=49, tilt=0.08, turn=0.1, look=0.6, smile=0.07,
+    shoulder_shift=-0.15,
     skin=FAIR, skin_sh=FAIR_SH, hair=AUBURN, hair_sh=CHESTNUT, brow=CHESTNUT, iris=TEAL, lash=DARK,
-    lips=RED, blush=PINK, cloth=CREAM, neckline="round", neck_open=0.6,
-    background=bokeh([WHITE, LAVENDER, MINT, APRICOT, NAVY, GREY, OLIVE], 16, 9, (0, 0, 204, 150), 5, 11),
+    lips=RED, blush=PINK, cloth=CREAM, cloth_sh=LGREY, neckline="round", neck_open=0.6,
+    background=bokeh([WHITE, LAVENDER, MINT, APRICOT, NAVY, GREY, OLIVE], 16, 9, (0, 0, 204, 150), 5, 11, 1.65),
     hair_back=long_back(1.9, 1.5, 0.12, 3), hair_front=front_swept(side_locks(1.8, 0.1, 0.35, 3)),
     ornaments=layered(beret(PURPLE), scarf(YELLOW, RED), earrings(LGREY)),
 )
 
 PORTRAITS[9] = dict(
-    size=(196, 315), ground=PINK, head=(95, 136), a=36, b=47, tilt=-0.03,
-    skin=GOLD, skin_sh=GOLD_SH, hair=BLACK, hair_sh=DARK, brow=BLACK, iris=CHESTNUT, lash=BLACK,
+    size=(196, 315), ground=PINK, head=(95, 136), a=36, b=47, tilt=-0.03, eye_slant=0.05, chin=0.33, mouth_w=0.21,
+    skin=GOLD, skin_sh=GOLD_SH, hair=DARK, hair_sh=BLACK, brow=BLACK, iris=CHESTNUT, lash=BLACK,
     lips=RED, cloth=TEAL, neckline="v", neck_open=0.6,
-    background=bokeh([LAVENDER, CREAM, APRICOT, MINT], 14, 21, (0, 0, 196, 315), 6, 14),
-    hair_back=long_back(3.4, 1.4, 0.0), hair_front=front_cap(hairline_middle, side_locks(3.1, 0.0, 0.35)),
+    background=bokeh([LAVENDER, CREAM, APRICOT, MINT], 14, 21, (0, 0, 196, 315), 6, 14, 1.5),
+    hair_back=long_back(3.3, 1.6, 0.14, 5), hair_front=front_cap(hairline_middle, side_locks(3.0, 0.12, 0.4, 5)),
     ornaments=layered(flower(60, 100, 10, WHITE, YELLOW, 5, 0.3), necklace(LGREY)),
 )
 
@@ -1043,7 +1079,8 @@ PORTRAITS[9] = dict(
 PICTURE8_LOCAL = list(SHARED)
 for _index, _rgb in ((SKY, (238, 188, 160)), (LAVENDER, (204, 152, 190)), (PURPLE, (96, 40, 74)), (YELLOW, (232, 180, 44)),
                      (CREAM, (246, 236, 214)), (MINT, (172, 212, 190)), (NAVY, (64, 62, 112)), (TEAL, (40, 122, 112)),
-                     (RED, (190, 52, 60)), (AUBURN, (190, 88, 50)), (OLIVE, (150, 140, 70)), (GREY, (150, 120, 130))):
+                     (RED, (190, 52, 60)), (AUBURN, (190, 88, 50)), (OLIVE, (150, 140, 70)), (GREY, (150, 120, 130)),
+                     (LGREY, (222, 204, 182))):
     PICTURE8_LOCAL[_index] = _rgb
 
 
@@ -1185,7 +1222,7 @@ GRAN = dict(
     cardigan=(200, 160, 172), cardigan_sh=(178, 138, 152), blouse=(244, 236, 220), pearl=(250, 248, 244),
     mouth=(150, 70, 80), tongue=(214, 118, 118), teeth=(255, 255, 250),
     clock_rim=(52, 44, 48), clock_face=(252, 250, 246),
-    cup=(246, 242, 236), cup_band=(150, 164, 196), tea=(176, 120, 80), steam=(250, 250, 250),
+    cup=(246, 242, 236), cup_band=(150, 164, 196), tea=(176, 120, 80), steam=(214, 206, 196),
 )
 
 
@@ -1258,7 +1295,7 @@ def grandmother(seed, spacing=16):
     for side in (-1, 1):
         pt.ellipse(hx + side * 64, hy + 8, 12, 18, c["skin_sh"])
         pt.ellipse(139 + side * 64, hy + 32, 5, 5, c["pearl"])
-    pt.poly(face_pts(64, 72, 0.22), c["skin"]) if False else pt.poly([(hx + x, hy + y) for x, y in face_pts(64, 72, 0.22)], c["skin"])
+    pt.poly([(hx + x, hy + y) for x, y in face_pts(64, 72, 0.22)], c["skin"])
     # Curls framing the face.
     for k in range(11):
         t = math.pi * (1.05 + 0.9 * k / 10)
@@ -1409,7 +1446,8 @@ def contact_sheet(items, icon_rgba):
     cells.append(("Icon (x2)", icon_cell))
     per_row = 6
     rows = [cells[i:i + per_row] for i in range(0, len(cells), per_row)]
-    width = max(sum(c.width for _, c in row) + pad * (len(row) + 1) for row in rows)
+    measure = ImageDraw.Draw(Image.new("RGB", (1, 1)))
+    width = max(sum(max(c.width, int(measure.textlength(n, font=font))) for n, c in row) + pad * (len(row) + 1) for row in rows)
     heights = [max(c.height for _, c in row) + caption + pad for row in rows]
     sheet = Image.new("RGB", (width, sum(heights) + pad), (250, 250, 250))
     d = ImageDraw.Draw(sheet)
@@ -1420,7 +1458,7 @@ def contact_sheet(items, icon_rgba):
             sheet.paste(cell, (x, y))
             d.rectangle((x - 1, y - 1, x + cell.width, y + cell.height), outline=(120, 120, 120))
             d.text((x, y + cell.height + 4), name, fill=(40, 40, 40), font=font)
-            x += cell.width + pad
+            x += max(cell.width, int(d.textlength(name, font=font))) + pad
         y += rh
     buf = io.BytesIO()
     sheet.save(buf, "PNG", optimize=True)

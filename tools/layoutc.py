@@ -237,7 +237,7 @@ def guid(where: str, value: object) -> bytes:
     try:
         return uuid.UUID(str(value)).bytes_le  # 32-bit field and two 16-bit fields little-endian
     except ValueError:
-        fail(where, f"a GUID such as \"1b4e28ba-2fa1-11d2-883f-0016d3cca427\" expected, not {value!r}")
+        fail(where, f"a GUID written as xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx expected, not {value!r}")
     raise AssertionError
 
 
@@ -347,9 +347,9 @@ def cpp_source(source_name: str, name: str, class_id: bytes, layout: bytes) -> s
     return "\n".join(lines)
 
 
-def write_if_changed(path: Path, data: bytes) -> None:
-    if path.exists() and path.read_bytes() == data:
-        return
+def write(path: Path, data: bytes) -> None:
+    # Always written, even when unchanged: the build compares the outputs'
+    # times with those of the source and the pictures.
     path.parent.mkdir(parents=True, exist_ok=True)
     path.write_bytes(data)
 
@@ -381,14 +381,14 @@ def main(argv: list[str]) -> int:
         return 1
 
     if args.bin:
-        write_if_changed(args.bin, layout)
+        write(args.bin, layout)
     if args.cpp:
-        write_if_changed(args.cpp, cpp.encode("utf-8"))
+        write(args.cpp, cpp.encode("utf-8"))
     if args.depfile:
         targets = [path for path in (args.cpp, args.bin) if path]
         inputs = [args.source.resolve(), *context.pictures]
         rule = " ".join(depfile_path(t) for t in targets) + ": " + " ".join(depfile_path(p) for p in inputs)
-        write_if_changed(args.depfile, (rule + "\n").encode("utf-8"))
+        write(args.depfile, (rule + "\n").encode("utf-8"))
     return 0
 
 
