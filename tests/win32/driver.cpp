@@ -504,6 +504,53 @@ void checkResultWindow(HWND window, const Assets& assets, std::uint32_t backgrou
   check(belowBox, "Form4: nothing of the picture's lower 47 rows below the box");
 }
 
+// Lines of a label that must show, seen as dark pixels in each line's band.
+// The program's font has 12-px lines.
+struct LabelLines {
+  std::size_t form;  // 0 for Form1
+  const char* what;
+  int left;
+  int top;
+  int width;
+  int lines;
+  int firstInkAtLeast;  // where the first line's ink may start, from the label's left
+};
+
+constexpr int kLineHeight = 12;
+
+const LabelLines kLabelLines[] = {
+    {1, "Form2: Label2 shows its two lines, broken at the run of spaces", 72, 32, 185, 2, 0},
+    {3, "Form4: Label2 shows two lines above the frame", 24, 32, 281, 2, 0},
+    {4, "Form5: Label1 shows five lines, the first after its 18 leading spaces", 72, 8, 225, 5, 40},
+};
+
+bool isInk(std::uint32_t pixel) {
+  const int sum = static_cast<int>((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF));
+  return sum < 3 * 110;
+}
+
+void checkLabelLines(HWND window, std::size_t form) {
+  for (const LabelLines& label : kLabelLines) {
+    if (label.form != form) continue;
+    const Pixels client = captureScreen(clientOnScreen(window));
+    bool allLines = true;
+    int firstInk = -1;
+    for (int line = 0; line < label.lines; ++line) {
+      int ink = 0;
+      for (int y = label.top + line * kLineHeight + 2; y < label.top + line * kLineHeight + 10; ++y) {
+        for (int x = label.left; x < label.left + label.width && x < client.width; ++x) {
+          if (!isInk(client.at(x, y))) continue;
+          ++ink;
+          if (line == 0 && (firstInk < 0 || x - label.left < firstInk)) firstInk = x - label.left;
+        }
+      }
+      if (ink < 10) allLines = false;
+    }
+    check(allLines && firstInk >= label.firstInkAtLeast,
+          std::string(label.what) + " (first ink " + std::to_string(firstInk) + " px in)");
+  }
+}
+
 // Wine answers no WM_GETICON from another process, so the icon is looked for
 // where it shows: at the left of Form5's title bar, the one window with a
 // system menu. The heart is pure red.
@@ -683,6 +730,7 @@ int main(int argc, char** argv) {
       GetWindowRect(window, &frame);
       saveBitmap(captureScreen(frame), shotsDir + "/wine-form" + std::to_string(i + 1) + ".bmp");
     }
+    checkLabelLines(window, i);
     if (i == 2) checkDrawWindow(window, assets, background);
     if (i == 3) checkResultWindow(window, assets, background);
     if (i == 4) {
