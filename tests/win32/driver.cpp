@@ -433,15 +433,27 @@ void checkDrawWindow(HWND window, const Assets& assets, std::uint32_t background
   bool sawFirst = false;
   std::set<int> seen;
   std::vector<int> order;
-  const auto deadline = Clock::now() + 6s;
+  Clock::time_point firstChange{};
+  Clock::time_point lastChange{};
+  int stepsSeen = 0;
+  const auto start = Clock::now();
+  const auto deadline = start + 6s;
   int torn = 0;
-  while (Clock::now() < deadline && (seen.size() < 9 || !sawFirst)) {
+  // At least 1.5 s of reads, enough for three rounds of the cycle.
+  while (Clock::now() < deadline && (seen.size() < 9 || !sawFirst || Clock::now() < start + 1500ms)) {
     const Pixels client = captureScreen(clientOnScreen(window));
     const int shown = shownPicture(client, boxes, background);
     if (shown == 0) {
       ++torn;
     } else {
-      if (order.empty() || order.back() != shown) order.push_back(shown);
+      if (order.empty() || order.back() != shown) {
+        if (!order.empty()) {
+          stepsSeen += (shown - order.back() + 9) % 9;
+          if (stepsSeen == (shown - order.back() + 9) % 9) firstChange = Clock::now();
+          lastChange = Clock::now();
+        }
+        order.push_back(shown);
+      }
       seen.insert(shown);
       if (shown == 1 && !sawFirst) {
         sawFirst = true;
@@ -479,6 +491,15 @@ void checkDrawWindow(HWND window, const Assets& assets, std::uint32_t background
   std::string sequence;
   for (std::size_t i = 0; i < order.size() && i < 30; ++i) sequence += std::to_string(order[i]) + " ";
   check(inOrder, "Form3: the cycle steps Picture1, Picture2, ..., Picture9, Picture1 in order (" + sequence + ")");
+  // From the first change seen to the last, each step is one interval.
+  const int firstStep = order.size() > 1 ? (order[1] - order[0] + 9) % 9 : 0;
+  const long long periodMs =
+      stepsSeen > firstStep
+          ? std::chrono::duration_cast<std::chrono::milliseconds>(lastChange - firstChange).count() / (stepsSeen - firstStep)
+          : 0;
+  check(periodMs >= 40 && periodMs <= 100,
+        "Form3: the cycle steps about every 50 ms (" + std::to_string(periodMs) + " ms a step over " +
+            std::to_string(stepsSeen - firstStep) + " steps)");
 
   // Two reads 100 ms and more apart show different pictures.
   int steps = 0;
