@@ -486,6 +486,9 @@ Win32Backend::Win32Backend(void* instance) : state_(std::make_unique<State>()) {
 Win32Backend::~Win32Backend() {
   for (auto& [handle, window] : state_->windows) state_->destroy(*window);
   state_->windows.clear();
+  for (const wchar_t* name : {kFormClass, kLabelClass, kFrameClass, kPictureClass}) {
+    UnregisterClassW(name, state_->instance);
+  }
   if (state_->font != nullptr) DeleteObject(state_->font);
   if (state_->bigIcon != nullptr) DestroyIcon(state_->bigIcon);
   if (state_->smallIcon != nullptr) DestroyIcon(state_->smallIcon);
