@@ -15,7 +15,7 @@ packages=(
   # Desktop tests under a virtual display
   xvfb xdotool openbox x11-utils imagemagick
   # Quastrum.exe: the 32-bit Windows cross build, its checks, and Wine to run it
-  g++-mingw-w64-i686 binutils-mingw-w64-i686 python3-pefile icoutils wine
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 python3-pefile icoutils wine fonts-wine
 )
 
 sudo=()

@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "forms/status.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -686,7 +688,8 @@ void runErrorProbe(const std::string& probe) {
       if (_wcsicmp(className, L"Button") == 0) okButton = child;
     }
     const std::string text = narrow(message);
-    check(text.find("-2146828238") != std::string::npos && text.find("0x800A0032") != std::string::npos,
+    const std::string status = quastrum::forms::describeStatus(quastrum::forms::kStatusBrokenLayout);
+    check(text.find(status) != std::string::npos,
           "error probe: the message names the status (\"" + text + "\")");
     check(text.find("Form2") != std::string::npos, "error probe: the message names the object Form2");
     check(text.find("Visible") != std::string::npos, "error probe: the message names the operation");
