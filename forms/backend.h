@@ -39,7 +39,10 @@ class Backend {
   // hidden, decoding its pictures. The description outlives the native window.
   virtual Status createWindow(WindowHandle window, const WindowDescription& description) = 0;
   virtual Status showWindow(WindowHandle window) = 0;
-  // Destroys the native window with its controls, timers and pictures.
+  // Destroys the native window with its controls, timers and pictures. It is
+  // called from inside the click or tick that this very window delivered (a
+  // handler unloads its own window), so a backend must not free what the
+  // delivering native call still stands on: defer that to the event loop.
   virtual Status destroyWindow(WindowHandle window) = 0;
 
   virtual Status setControlVisible(WindowHandle window, ControlIndex control, bool visible) = 0;

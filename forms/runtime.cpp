@@ -21,6 +21,18 @@ constexpr std::string_view kFormEntry = "Form";
 
 }  // namespace
 
+// Marks the runtime busy for the length of one event.
+class Runtime::Dispatch {
+ public:
+  explicit Dispatch(bool& busy) : busy_(busy) { busy_ = true; }
+  ~Dispatch() { busy_ = false; }
+  Dispatch(const Dispatch&) = delete;
+  Dispatch& operator=(const Dispatch&) = delete;
+
+ private:
+  bool& busy_;
+};
+
 // ---------------------------------------------------------------------------
 // Holds, references and the global service object
 
@@ -79,14 +91,16 @@ int Runtime::start() {
 }
 
 bool Runtime::launch() {
+  const Dispatch dispatch(busy_);
   try {
     Window& first = createOnFirstUse(project_.front().name);
     test(show(first), first, "Visible (set)");
   } catch (const RuntimeError& error) {
     endWithError(error);
-    return false;
+  } catch (const std::exception& error) {
+    endWithError(RuntimeError(kStatusBackendFailure, std::string(project_.front().name), "start", error.what()));
   }
-  return true;
+  return !ended();
 }
 
 Window& Runtime::createOnFirstUse(std::string_view className) {
@@ -334,9 +348,10 @@ void Runtime::tick(WindowHandle window, ControlIndex timer) { deliver(window, ti
 // Closing a window runs none of the program's code: the window unloads, and
 // the program ends if it was the last one.
 void Runtime::closeRequested(WindowHandle handle) {
-  if (ended()) return;
+  if (!accepting()) return;
   Window* window = windowByHandle(handle);
   if (window == nullptr) return;
+  const Dispatch dispatch(busy_);
   const Status status = unload(*window);
   if (failed(status)) {
     endWithError(RuntimeError(status, std::string(window->name()), "Unload", lastDetail_));
@@ -345,20 +360,31 @@ void Runtime::closeRequested(WindowHandle handle) {
   endIfNoWindowLoaded();
 }
 
+// Events are handled one at a time: one that a platform delivers while a
+// handler runs (from a nested message loop, say) is dropped, and so is one
+// queued before its window unloaded.
 void Runtime::deliver(WindowHandle handle, ControlIndex control, EventKind event) {
-  if (ended()) return;
-  // An event that a platform queued before its window unloaded is dropped.
+  if (!accepting()) return;
   Window* window = windowByHandle(handle);
   if (window == nullptr) return;
   const EventBinding* binding = findBinding(*window, control, event);
   if (binding == nullptr) return;
+  const Dispatch dispatch(busy_);
+  if (runHandler(*binding, *window)) endIfNoWindowLoaded();
+}
+
+// Runs a handler; a run-time error (or any other failure that leaves it)
+// ends the program. Returns false if it did.
+bool Runtime::runHandler(const EventBinding& binding, Window& window) {
   try {
-    binding->handler(*this, *window);
+    binding.handler(*this, window);
+    return true;
   } catch (const RuntimeError& error) {
     endWithError(error);
-    return;
+  } catch (const std::exception& error) {
+    endWithError(RuntimeError(kStatusBackendFailure, std::string(window.name()), "event handler", error.what()));
   }
-  endIfNoWindowLoaded();
+  return false;
 }
 
 const EventBinding* Runtime::findBinding(const Window& window, ControlIndex control, EventKind event) const {
@@ -379,17 +405,29 @@ void Runtime::endIfNoWindowLoaded() {
   if (!ended() && loadedCount() == 0) end(0);
 }
 
+// The timers stop before the report, so that nothing of the program runs
+// while the user reads it; the windows stay until it has been seen.
 void Runtime::endWithError(const RuntimeError& error) {
-  if (ended()) return;
+  if (ended() || ending_) return;
+  ending_ = true;
+  stopAllTimers();
   backend_.reportError(kErrorTitle, error.what());
   for (const auto& window : slots_) {
-    if (window && window->loaded()) {
-      backend_.destroyWindow(window->handle_);
+    if (window && window->loaded() && !failed(backend_.destroyWindow(window->handle_))) {
       window->description_.reset();
       window->handle_ = 0;
     }
   }
   end(kRuntimeErrorExitCode);
+}
+
+void Runtime::stopAllTimers() {
+  for (const auto& window : slots_) {
+    if (!window || !window->loaded()) continue;
+    for (const ControlDescription& control : window->description_->controls) {
+      if (control.kind == ControlKind::Timer) backend_.setTimer(window->handle_, control.index, 0);
+    }
+  }
 }
 
 void Runtime::end(int exitCode) {

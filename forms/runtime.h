@@ -207,7 +207,7 @@ class Runtime : private BackendEvents {
   friend class Hold;
   friend class ControlRef;
 
-  struct Slot;
+  class Dispatch;
 
   // BackendEvents
   void click(WindowHandle window, ControlIndex control) override;
@@ -222,6 +222,9 @@ class Runtime : private BackendEvents {
   void raiseLoadEvent(Window& window);
 
   void deliver(WindowHandle handle, ControlIndex control, EventKind event);
+  bool runHandler(const EventBinding& binding, Window& window);
+  bool accepting() const { return !ended() && !ending_ && !busy_; }
+  void stopAllTimers();
   const EventBinding* findBinding(const Window& window, ControlIndex control, EventKind event) const;
   Window* windowByHandle(WindowHandle handle) const;
   const ControlDescription* controlOf(const ControlRef& ref, Status& status);
@@ -241,6 +244,8 @@ class Runtime : private BackendEvents {
   int openRefs_ = 0;
   std::string lastDetail_;  // what the runtime knows of the last failure's cause
   std::optional<int> exitCode_;
+  bool ending_ = false;  // a run-time error is being reported
+  bool busy_ = false;    // an event is being handled
   RuntimeObserver* observer_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "forms/status.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace quastrum::forms {
 

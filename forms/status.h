@@ -23,13 +23,13 @@ inline constexpr bool failed(Status status) { return status < 0; }
 // The statuses the runtime itself returns. Backends return kStatusOk or
 // kStatusBackendFailure (or a negative platform code of their own).
 inline constexpr Status kStatusOk = 0;
-inline constexpr Status kStatusBackendFailure = -2147467259;  // 0x80004005
-inline constexpr Status kStatusBrokenLayout = -2146828238;    // 0x800A0032
-inline constexpr Status kStatusClassMismatch = -2146828237;   // 0x800A0033
-inline constexpr Status kStatusNotLoaded = -2146828274;       // 0x800A000E
-inline constexpr Status kStatusNoSuchControl = -2146828039;   // 0x800A00F9
-inline constexpr Status kStatusWrongKind = -2146828275;       // 0x800A000D
-inline constexpr Status kStatusInvalidValue = -2146828283;     // 0x800A0005
+inline constexpr Status kStatusBackendFailure = -1;
+inline constexpr Status kStatusBrokenLayout = -2;
+inline constexpr Status kStatusClassMismatch = -3;
+inline constexpr Status kStatusNotLoaded = -4;
+inline constexpr Status kStatusNoSuchControl = -5;
+inline constexpr Status kStatusWrongKind = -6;
+inline constexpr Status kStatusInvalidValue = -7;
 
 // The run-time error that a failing status test raises. It carries the
 // status, the object called and the operation, plus whatever the runtime

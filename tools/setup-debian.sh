@@ -16,7 +16,7 @@ packages=(
   # (jwm honours the hints that take the close button away; xwd is in x11-apps)
   xvfb xdotool openbox jwm x11-utils x11-apps imagemagick
   # Quastrum.exe: the 32-bit Windows cross build, its checks, and Wine to run it
-  g++-mingw-w64-i686 binutils-mingw-w64-i686 python3-pefile icoutils wine
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 python3-pefile icoutils wine fonts-wine
 )
 
 sudo=()

@@ -246,6 +246,98 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Each click runs the handler's steps in their order: hold the event's
+// window, create the global service object on first use, hold the own window
+// across its unload, create the next window and show it, drop the first hold.
+TEST_F(ChainTest, EachHandlerRunsItsStepsInOrder) {
+  ASSERT_TRUE(runtime.launch());
+  const std::vector<std::vector<std::string>> expected = {
+      {"Hold Form1", "CreateGlobal Global", "Hold Form1", "Unload Form1", "Drop Form1", "CreateInstance Form2",
+       "Load Form2", "Show Form2", "Drop Form1"},
+      {"Hold Form2", "Hold Form2", "Unload Form2", "Drop Form2", "CreateInstance Form3", "Load Form3", "Hold Form3",
+       "SetInterval Form3.Timer1", "Drop Form3", "Show Form3", "Drop Form2"},
+      {"Hold Form3", "Hold Form3", "Unload Form3", "Drop Form3", "CreateInstance Form4", "Load Form4", "Show Form4",
+       "Drop Form3"},
+      {"Hold Form4", "Hold Form4", "Unload Form4", "Drop Form4", "CreateInstance Form5", "Load Form5", "Show Form5",
+       "Drop Form4"},
+  };
+  const auto name = [](Call call) {
+    switch (call) {
+      case Call::Hold: return "Hold";
+      case Call::Drop: return "Drop";
+      case Call::CreateGlobal: return "CreateGlobal";
+      case Call::CreateInstance: return "CreateInstance";
+      case Call::Unload: return "Unload";
+      case Call::Load: return "Load";
+      case Call::Show: return "Show";
+      case Call::SetInterval: return "SetInterval";
+      default: return "";
+    }
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    recorder.calls.clear();
+    ASSERT_TRUE(backend.click(kButtons[i].window, kButtons[i].control));
+    std::vector<std::string> steps;
+    for (const auto& record : recorder.calls) {
+      if (*name(record.call) != '\0') steps.push_back(std::string(name(record.call)) + " " + record.object);
+    }
+    EXPECT_EQ(steps, expected[i]) << kButtons[i].window;
+  }
+}
+
+TEST_F(ChainTest, Form3IsShownOnlyAfterItsLoadSetTheInterval) {
+  reach(2);
+  backend.clearRecords();
+  ASSERT_TRUE(backend.click("Form2", "Command2"));
+  const auto shown = firstRecord(Op::ShowWindow, "Form3");
+  ASSERT_TRUE(shown);
+  std::vector<std::int64_t> intervalsBeforeShow;
+  for (std::size_t i = 0; i < *shown; ++i) {
+    const auto& record = backend.records()[i];
+    if (record.op == Op::SetTimer && record.target == "Form3.Timer1") intervalsBeforeShow.push_back(record.value);
+  }
+  EXPECT_EQ(intervalsBeforeShow, (std::vector<std::int64_t>{50, 50})) << "the stored interval, then Form_Load's";
+}
+
+TEST_F(ChainTest, FailedIntervalSetLeavesForm3NeverShown) {
+  reach(2);
+  backend.failCall(Op::SetTimer, "Form3.Timer1", 2);
+  ASSERT_TRUE(backend.click("Form2", "Command2"));
+  EXPECT_FALSE(firstRecord(Op::ShowWindow, "Form3"));
+  EXPECT_EQ(runtime.exitCode(), 1);
+}
+
+TEST_F(ChainTest, NothingOfTheProgramRunsWhileAnErrorIsReported) {
+  reach(3);
+  backend.failCall(Op::ControlVisible, "Form3.Picture1");
+  int deliveredWhileReporting = 0;
+  backend.whileReporting([&](TestBackend& b) {
+    b.clearRecords();
+    deliveredWhileReporting += b.tick("Form3") ? 1 : 0;
+    deliveredWhileReporting += b.click("Form3", "Command1") ? 1 : 0;
+    EXPECT_TRUE(b.records().empty()) << "a handler ran during the report";
+  });
+  ASSERT_TRUE(backend.tick("Form3"));
+  ASSERT_EQ(backend.reportedErrors().size(), 1u);
+  EXPECT_EQ(deliveredWhileReporting, 1) << "the click reaches the window, but the timer is already stopped";
+  EXPECT_EQ(backend.picturesVisibleAtReport(), Names{"Form3.Picture1"});
+  EXPECT_EQ(runtime.instanceSlot("Form4"), nullptr);
+}
+
+TEST_F(ChainTest, EventsDeliveredInsideAHandlerAreDropped) {
+  reach(1);
+  // A platform that pumps messages while it shows Form2 delivers a click on
+  // Form2's button before Form1's handler has returned.
+  bool nestedClickDelivered = false;
+  backend.interfere(Op::ShowWindow, "Form2", [&](TestBackend& b) {
+    nestedClickDelivered = b.click("Form2", "Command2");
+  });
+  ASSERT_TRUE(backend.click("Form1", "Command1"));
+  EXPECT_TRUE(nestedClickDelivered);
+  EXPECT_EQ(backend.liveWindowNames(), Names{"Form2"}) << "the nested click ran Form2's handler";
+  EXPECT_EQ(runtime.instanceSlot("Form3"), nullptr);
+}
+
 TEST_F(ChainTest, FailedUnloadDropsBothHoldsInOrder) {
   reach(1);
   backend.failCall(Op::DestroyWindow, "Form1");

@@ -133,6 +133,31 @@ INSTANTIATE_TEST_SUITE_P(Cycle, TwoVisible,
                                            TwoVisibleCase{{"Picture2", "Picture3"}, {"Picture3"}},
                                            TwoVisibleCase{{"Picture1", "Picture9"}, {"Picture2", "Picture9"}}));
 
+// Every reference serves one read or one set and is released before the next
+// call; the window is held from the first step to the last.
+TEST_F(CycleTest, TickTakesAndReleasesOneReferencePerCall) {
+  tick();
+  std::vector<std::string> steps;
+  for (const auto& record : recorder.calls) {
+    switch (record.call) {
+      case Call::Hold: steps.push_back("Hold " + record.object); break;
+      case Call::Drop: steps.push_back("Drop " + record.object); break;
+      case Call::Accessor: steps.push_back("Accessor " + record.object); break;
+      case Call::Release: steps.push_back("Release " + record.object); break;
+      case Call::GetVisible: steps.push_back("Get " + record.object); break;
+      case Call::SetVisible: steps.push_back("Set " + record.object); break;
+      default: break;
+    }
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{
+                       "Hold Form3",
+                       "Accessor Form3.Picture1", "Get Form3.Picture1", "Release Form3.Picture1",
+                       "Accessor Form3.Picture1", "Set Form3.Picture1", "Release Form3.Picture1",
+                       "Accessor Form3.Picture2", "Set Form3.Picture2", "Release Form3.Picture2",
+                       "Drop Form3",
+                   }));
+}
+
 TEST_F(CycleTest, AfterNTicksPictureNMod9Plus1IsVisible) {
   for (int n = 1; n <= 18; ++n) {
     ASSERT_TRUE(backend.tick("Form3"));

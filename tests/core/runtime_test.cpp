@@ -8,6 +8,7 @@
 #include <array>
 #include <vector>
 
+#include "screens/chain.h"
 #include "screens/stored_layouts.h"
 #include "tests/support/call_recorder.h"
 #include "tests/support/test_backend.h"
@@ -47,6 +48,12 @@ Status touchMissingControl(Runtime& runtime, Window& form) {
   return forms::kStatusOk;
 }
 
+Status leadOnToForm2(Runtime& runtime, Window& form) { return screens::leadOn(runtime, form, "Form1"); }
+
+constexpr std::array<EventBinding, 1> kLeadOnBindings = {{
+    {1, "Command1", EventKind::Click, &leadOnToForm2},
+}};
+
 constexpr std::array<EventBinding, 2> kForm1Bindings = {{
     {0, "Form", EventKind::Load, &countLoad},
     {1, "Command1", EventKind::Click, &touchMissingControl},
@@ -60,9 +67,10 @@ class RuntimeTest : public ::testing::Test {
     backend.connect(runtime.events());
   }
 
+  std::vector<std::uint8_t> form1Copy{screens::form1Layout().begin(), screens::form1Layout().end()};
   std::vector<std::uint8_t> form2Copy{screens::form2Layout().begin(), screens::form2Layout().end()};
   std::array<WindowClass, 2> classes{{
-      {"Form1", screens::kForm1ClassId, screens::form1Layout(), kForm1Bindings},
+      {"Form1", screens::kForm1ClassId, form1Copy, kForm1Bindings},
       {"Form2", screens::kForm2ClassId, form2Copy, {}},
   }};
   TestBackend backend;
@@ -185,6 +193,31 @@ TEST_F(RuntimeTest, BrokenStoredLayoutFailsTheShowWithTheReadersMessage) {
     EXPECT_NE(error.detail().find("offset 0"), std::string::npos) << error.detail();
   }
   EXPECT_EQ(backend.window("Form2"), nullptr);
+}
+
+TEST_F(RuntimeTest, HandlerShowingABrokenLayoutEndsTheProgramWithTheReadersMessage) {
+  form2Copy[form2Copy.size() - 1] = 0x05;  // the end marker
+  classes[0].bindings = kLeadOnBindings;
+  backend.script([](TestBackend& b) { EXPECT_TRUE(b.click("Form1", "Command1")); });
+  EXPECT_EQ(runtime.start(), 1);
+  ASSERT_EQ(backend.reportedErrors().size(), 1u);
+  const std::string& report = backend.reportedErrors().front();
+  EXPECT_NE(report.find("Visible (set) of Form2"), std::string::npos) << report;
+  EXPECT_NE(report.find("stored layout:"), std::string::npos) << report;
+  EXPECT_NE(report.find("offset " + std::to_string(form2Copy.size() - 1)), std::string::npos) << report;
+}
+
+TEST_F(RuntimeTest, BrokenStartupWindowEndsTheProgramBeforeTheEventLoop) {
+  form1Copy[60] ^= 0xFF;  // a reserved byte
+  backend.script([](TestBackend&) { ADD_FAILURE() << "the event loop ran"; });
+  EXPECT_EQ(runtime.start(), 1);
+  ASSERT_EQ(backend.reportedErrors().size(), 1u);
+  EXPECT_NE(backend.reportedErrors().front().find("stored layout:"), std::string::npos);
+}
+
+TEST_F(RuntimeTest, StartReturnsTheExitCodeOfAnErrorInAHandler) {
+  backend.script([](TestBackend& b) { EXPECT_TRUE(b.click("Form1", "Command1")); });
+  EXPECT_EQ(runtime.start(), 1);
 }
 
 TEST_F(RuntimeTest, LayoutOfAnotherClassIsRefused) {

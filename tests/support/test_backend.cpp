@@ -14,15 +14,15 @@ void TestBackend::failCall(Op op, std::string target, int occurrence, Status sta
 
 Status TestBackend::outcome(Op op, const std::string& target, std::int64_t value) {
   Status status = forms::kStatusOk;
-  for (auto it = failures_.begin(); it != failures_.end(); ++it) {
-    if (it->op != op || it->target != target) continue;
-    if (--it->remaining == 0) {
-      status = it->status;
-      failures_.erase(it);
+  for (Failure& failure : failures_) {
+    if (failure.op == op && failure.target == target && failure.remaining > 0 && --failure.remaining == 0) {
+      status = failure.status;
     }
-    break;
   }
   records_.push_back({op, target, value, status});
+  for (const Interference& interference : interferences_) {
+    if (interference.op == op && interference.target == target) interference.action(*this);
+  }
   return status;
 }
 
@@ -102,6 +102,7 @@ void TestBackend::quit(int exitCode) {
 
 void TestBackend::reportError(const std::string&, const std::string& message) {
   errors_.push_back(message);
+  if (whileReporting_) whileReporting_(*this);
   visibleAtReport_.clear();
   for (const auto& [handle, native] : windows_) {
     for (const std::string& name : visiblePictures(native.description->name)) {

@@ -42,6 +42,15 @@ class TestBackend : public forms::Backend {
 
   void connect(forms::BackendEvents& events) { events_ = &events; }
 
+  // Runs `action` from inside every call of `op` on `target`, as a platform
+  // that pumps its messages there would deliver events.
+  void interfere(Op op, std::string target, std::function<void(TestBackend&)> action) {
+    interferences_.push_back({op, std::move(target), std::move(action)});
+  }
+  // Runs `action` while an error is being reported, as a message box's own
+  // message loop would.
+  void whileReporting(std::function<void(TestBackend&)> action) { whileReporting_ = std::move(action); }
+
   // What a user does. Each returns false if the window or control is not there.
   bool click(std::string_view window, std::string_view control);
   bool tick(std::string_view window, std::string_view timer = "Timer1");
@@ -83,6 +92,12 @@ class TestBackend : public forms::Backend {
   void reportError(const std::string& title, const std::string& message) override;
 
  private:
+  struct Interference {
+    Op op;
+    std::string target;
+    std::function<void(TestBackend&)> action;
+  };
+
   struct Failure {
     Op op;
     std::string target;
@@ -97,6 +112,8 @@ class TestBackend : public forms::Backend {
 
   std::map<forms::WindowHandle, NativeWindow> windows_;
   std::vector<Failure> failures_;
+  std::vector<Interference> interferences_;
+  std::function<void(TestBackend&)> whileReporting_;
   std::vector<Record> records_;
   std::vector<std::string> errors_;
   std::vector<std::string> visibleAtReport_;

@@ -1,0 +1,621 @@
+#include "forms/win32/win32_backend.h"
+
+#include <windows.h>
+#include <wincodec.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "forms/cp1252.h"
+#include "forms/layout.h"
+#include "forms/text_wrap.h"
+
+namespace quastrum::win32 {
+namespace {
+
+using forms::ControlDescription;
+using forms::ControlIndex;
+using forms::ControlKind;
+using forms::Status;
+using forms::WindowDescription;
+using forms::WindowHandle;
+
+constexpr wchar_t kFormClass[] = L"QuastrumForm";
+constexpr wchar_t kLabelClass[] = L"QuastrumLabel";
+constexpr wchar_t kFrameClass[] = L"QuastrumFrame";
+constexpr wchar_t kPictureClass[] = L"QuastrumPicture";
+
+// The heart icon's resource identifier in the program's resource script.
+constexpr int kIconResourceId = 1;
+
+// One font for every text. Its cell is 12 px high so that two lines fit in
+// the 25 px labels, and its characters average about 5 px, which the rooms
+// of the longest captions need.
+constexpr wchar_t kFontFace[] = L"Tahoma";
+constexpr int kFontCellHeight = 12;
+
+// Stored units are twips; the windows are laid out in pixels at 96 dpi.
+int toPixels(std::int32_t twips) {
+  const std::int32_t half = forms::kTwipsPerPixel / 2;
+  return static_cast<int>((twips >= 0 ? twips + half : twips - half) / forms::kTwipsPerPixel);
+}
+
+const wchar_t* wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+std::wstring utf8ToWide(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, result.data(), length);
+  return result;
+}
+
+struct ComRelease {
+  void operator()(IUnknown* object) const { object->Release(); }
+};
+template <class T>
+using ComPtr = std::unique_ptr<T, ComRelease>;
+
+// A picture ready for GDI: a BITMAPINFO (kept in aligned storage) and the
+// pixel rows it describes. A bitmap's rows stay in its own file bytes; a
+// JPEG's are decoded once into `decoded`.
+struct Image {
+  std::vector<DWORD> info;
+  const void* bits = nullptr;
+  std::vector<std::uint32_t> decoded;
+  int width = 0;
+  int height = 0;
+
+  const BITMAPINFO* bitmapInfo() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
+};
+
+std::uint32_t readLe32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+         static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+// Checks that a bitmap file holds all that its headers promise, then points
+// the image at its palette and rows in place.
+bool viewBitmap(std::span<const std::uint8_t> file, Image& image) {
+  constexpr std::size_t kFileHeaderSize = 14;
+  BITMAPINFOHEADER header{};
+  if (file.size() < kFileHeaderSize + sizeof header || file[0] != 'B' || file[1] != 'M') return false;
+  std::memcpy(&header, file.data() + kFileHeaderSize, sizeof header);
+  if (header.biSize < sizeof header || header.biWidth <= 0 || header.biHeight == 0 || header.biPlanes != 1 ||
+      header.biCompression != BI_RGB) {
+    return false;
+  }
+  const unsigned bitCount = header.biBitCount;
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) return false;
+  std::uint64_t colours = header.biClrUsed;
+  if (colours == 0 && bitCount <= 8) colours = std::uint64_t{1} << bitCount;
+  if (colours > 256) return false;
+
+  const std::uint64_t paletteAt = kFileHeaderSize + std::uint64_t{header.biSize};
+  const std::uint64_t paletteEnd = paletteAt + colours * sizeof(RGBQUAD);
+  const std::uint64_t bitsAt = readLe32(file, 10);
+  const std::uint64_t width = static_cast<std::uint32_t>(header.biWidth);
+  const std::uint64_t height = header.biHeight > 0 ? static_cast<std::uint64_t>(header.biHeight)
+                                                   : std::uint64_t{0} - static_cast<std::int64_t>(header.biHeight);
+  const std::uint64_t rowLength = (width * bitCount + 31) / 32 * 4;
+  if (paletteEnd > bitsAt || bitsAt > file.size() || rowLength * height > file.size() - bitsAt) return false;
+
+  header.biSize = sizeof header;
+  header.biClrUsed = static_cast<DWORD>(colours);
+  image.info.assign(static_cast<std::size_t>((sizeof header + colours * sizeof(RGBQUAD)) / sizeof(DWORD)), 0);
+  std::memcpy(image.info.data(), &header, sizeof header);
+  std::memcpy(reinterpret_cast<std::uint8_t*>(image.info.data()) + sizeof header, file.data() + paletteAt,
+              static_cast<std::size_t>(colours * sizeof(RGBQUAD)));
+  image.bits = file.data() + bitsAt;
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  return true;
+}
+
+// Decodes a JPEG with the Windows Imaging Component into top-down 32-bit rows.
+bool decodeJpeg(IWICImagingFactory& factory, std::span<const std::uint8_t> file, Image& image) {
+  IWICStream* rawStream = nullptr;
+  if (FAILED(factory.CreateStream(&rawStream))) return false;
+  ComPtr<IWICStream> stream(rawStream);
+  // The stream only reads; the API merely lacks a const.
+  if (FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(file.data()), static_cast<DWORD>(file.size())))) {
+    return false;
+  }
+  IWICBitmapDecoder* rawDecoder = nullptr;
+  if (FAILED(factory.CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, &rawDecoder))) {
+    return false;
+  }
+  ComPtr<IWICBitmapDecoder> decoder(rawDecoder);
+  IWICBitmapFrameDecode* rawFrame = nullptr;
+  if (FAILED(decoder->GetFrame(0, &rawFrame))) return false;
+  ComPtr<IWICBitmapFrameDecode> frame(rawFrame);
+  IWICFormatConverter* rawConverter = nullptr;
+  if (FAILED(factory.CreateFormatConverter(&rawConverter))) return false;
+  ComPtr<IWICFormatConverter> converter(rawConverter);
+  if (FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                   WICBitmapPaletteTypeCustom))) {
+    return false;
+  }
+  UINT width = 0;
+  UINT height = 0;
+  if (FAILED(converter->GetSize(&width, &height)) || width == 0 || height == 0 || width > 0x4000 || height > 0x4000) {
+    return false;
+  }
+  image.decoded.assign(std::size_t{width} * height, 0);
+  const UINT stride = width * 4;
+  if (FAILED(converter->CopyPixels(nullptr, stride, stride * height, reinterpret_cast<BYTE*>(image.decoded.data())))) {
+    return false;
+  }
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = static_cast<LONG>(width);
+  header.biHeight = -static_cast<LONG>(height);  // top-down rows, as decoded
+  header.biPlanes = 1;
+  header.biBitCount = 32;
+  header.biCompression = BI_RGB;
+  image.info.assign(sizeof header / sizeof(DWORD), 0);
+  std::memcpy(image.info.data(), &header, sizeof header);
+  image.bits = image.decoded.data();
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  return true;
+}
+
+struct NativeWindow;
+
+// One control of a loaded window. Timers have no native window.
+struct Control {
+  NativeWindow* window = nullptr;
+  const ControlDescription* description = nullptr;
+  HWND hwnd = nullptr;
+  bool visible = true;
+  bool timerRunning = false;
+  std::u16string text;                // the caption in UTF-16, one unit per stored byte
+  std::vector<forms::TextLine> lines;  // a label's lines, ranges of `text`
+  Image image;
+};
+
+// All that the backend keeps of one loaded window.
+struct NativeWindow {
+  Win32Backend::State* backend = nullptr;
+  WindowHandle handle = 0;
+  const WindowDescription* description = nullptr;
+  HWND hwnd = nullptr;
+  HWND focus = nullptr;
+  std::vector<Control> controls;  // in stored order, topmost first
+
+  Control* find(ControlIndex index) {
+    for (Control& control : controls) {
+      if (control.description->index == index) return &control;
+    }
+    return nullptr;
+  }
+};
+
+LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK labelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK pictureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+template <class T>
+T* userData(HWND hwnd) {
+  return reinterpret_cast<T*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+}  // namespace
+
+struct Win32Backend::State {
+  HINSTANCE instance = nullptr;
+  HFONT font = nullptr;
+  int lineHeight = kFontCellHeight;
+  forms::Advances advances{};
+  HICON bigIcon = nullptr;
+  HICON smallIcon = nullptr;
+  ComPtr<IWICImagingFactory> imaging;
+  std::map<WindowHandle, std::unique_ptr<NativeWindow>> windows;
+  forms::BackendEvents* events = nullptr;
+  // While the error box is up, nothing more reaches the runtime.
+  bool reportingError = false;
+
+  forms::BackendEvents* deliverTo() const { return reportingError ? nullptr : events; }
+
+  void registerClasses();
+  void createFont();
+  IWICImagingFactory* imagingFactory();
+  bool prepareControl(Control& control);
+  bool createChild(NativeWindow& window, Control& control);
+  void destroy(NativeWindow& window);
+};
+
+namespace {
+
+LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  NativeWindow* window = userData<NativeWindow>(hwnd);
+  switch (message) {
+    case WM_COMMAND:
+      // The runtime may destroy this very window inside click(): nothing of
+      // it is touched afterwards.
+      if (window != nullptr && HIWORD(wParam) == BN_CLICKED && lParam != 0) {
+        if (forms::BackendEvents* events = window->backend->deliverTo()) {
+          events->click(window->handle, static_cast<ControlIndex>(LOWORD(wParam)));
+        }
+        return 0;
+      }
+      break;
+    case WM_TIMER:
+      if (window != nullptr) {
+        if (forms::BackendEvents* events = window->backend->deliverTo()) {
+          events->tick(window->handle, static_cast<ControlIndex>(wParam));
+        }
+      }
+      return 0;
+    case WM_CLOSE:
+      // Closing is the runtime's decision; it calls destroyWindow itself.
+      if (window != nullptr) {
+        if (forms::BackendEvents* events = window->backend->deliverTo()) events->closeRequested(window->handle);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      if (window != nullptr && window->focus != nullptr) {
+        SetFocus(window->focus);
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void fillBackground(HDC dc, const RECT& rect) { FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE)); }
+
+LRESULT CALLBACK labelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const Control* control = userData<Control>(hwnd);
+  if (message == WM_ERASEBKGND) return 1;
+  if (message != WM_PAINT || control == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd, &paint);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  fillBackground(dc, client);
+  const Win32Backend::State& backend = *control->window->backend;
+  HGDIOBJ oldFont = SelectObject(dc, backend.font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  int y = 0;
+  for (const forms::TextLine& line : control->lines) {
+    if (y >= client.bottom) break;
+    ExtTextOutW(dc, 0, y, 0, nullptr, wide(control->text) + line.begin, static_cast<UINT>(line.length), nullptr);
+    y += backend.lineHeight;
+  }
+  SelectObject(dc, oldFont);
+  EndPaint(hwnd, &paint);
+  return 0;
+}
+
+LRESULT CALLBACK frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) return 1;
+  if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wParam, lParam);
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd, &paint);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  fillBackground(dc, client);
+  DrawEdge(dc, &client, EDGE_ETCHED, BF_RECT);
+  EndPaint(hwnd, &paint);
+  return 0;
+}
+
+LRESULT CALLBACK pictureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const Control* control = userData<Control>(hwnd);
+  if (message == WM_ERASEBKGND) return 1;
+  if (message != WM_PAINT || control == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd, &paint);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const Image& image = control->image;
+  // One image pixel to one screen pixel from the top-left corner; the
+  // window clips what lies past the box, and the rest is background.
+  StretchDIBits(dc, 0, 0, image.width, image.height, 0, 0, image.width, image.height, image.bits, image.bitmapInfo(),
+                DIB_RGB_COLORS, SRCCOPY);
+  const RECT right{image.width, 0, client.right, client.bottom};
+  const RECT below{0, image.height, image.width, client.bottom};
+  if (right.left < right.right) fillBackground(dc, right);
+  if (below.top < below.bottom) fillBackground(dc, below);
+  EndPaint(hwnd, &paint);
+  return 0;
+}
+
+}  // namespace
+
+void Win32Backend::State::registerClasses() {
+  struct ClassEntry {
+    const wchar_t* name;
+    WNDPROC proc;
+    HBRUSH background;
+  };
+  const ClassEntry entries[] = {
+      {kFormClass, formProc, GetSysColorBrush(COLOR_BTNFACE)},
+      {kLabelClass, labelProc, nullptr},
+      {kFrameClass, frameProc, nullptr},
+      {kPictureClass, pictureProc, nullptr},
+  };
+  for (const ClassEntry& entry : entries) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = entry.proc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.hbrBackground = entry.background;
+    windowClass.lpszClassName = entry.name;
+    if (entry.proc == formProc) {
+      windowClass.hIcon = bigIcon;
+      windowClass.hIconSm = smallIcon;
+    }
+    RegisterClassExW(&windowClass);
+  }
+}
+
+void Win32Backend::State::createFont() {
+  font = CreateFontW(kFontCellHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, kFontFace);
+  if (font == nullptr) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+
+  // The labels are laid out with the advances of exactly this font, byte by
+  // byte of code page 1252.
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  if (GetTextMetricsW(dc, &metrics)) lineHeight = static_cast<int>(metrics.tmHeight);
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::u16string character = forms::cp1252ToUtf16(std::string(1, static_cast<char>(byte)));
+    INT width = 0;
+    const UINT code = character.empty() ? 0u : static_cast<UINT>(character[0]);
+    if (GetCharWidth32W(dc, code, code, &width)) advances[static_cast<std::size_t>(byte)] = width;
+  }
+  SelectObject(dc, oldFont);
+  ReleaseDC(nullptr, dc);
+}
+
+IWICImagingFactory* Win32Backend::State::imagingFactory() {
+  if (!imaging) {
+    IWICImagingFactory* factory = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                   reinterpret_cast<void**>(&factory)))) {
+      imaging.reset(factory);
+    }
+  }
+  return imaging.get();
+}
+
+// Decodes the control's picture and lays out its text, before any native
+// window exists.
+bool Win32Backend::State::prepareControl(Control& control) {
+  const ControlDescription& description = *control.description;
+  control.visible = description.visible;
+  if (description.caption) control.text = forms::cp1252ToUtf16(*description.caption);
+  switch (description.kind) {
+    case ControlKind::Label:
+      if (!description.rect || !description.caption) return false;
+      control.lines = forms::wrapText(*description.caption, toPixels(description.rect->width), advances);
+      return true;
+    case ControlKind::PictureBox: {
+      if (!description.rect || !description.picture) return false;
+      const forms::Picture& picture = *description.picture;
+      if (picture.format == forms::ImageFormat::Bitmap) return viewBitmap(picture.bytes, control.image);
+      IWICImagingFactory* factory = imagingFactory();
+      return factory != nullptr && decodeJpeg(*factory, picture.bytes, control.image);
+    }
+    case ControlKind::Button:
+    case ControlKind::Frame:
+      return description.rect.has_value();
+    case ControlKind::Timer:
+      return true;
+    case ControlKind::Window:
+      return false;
+  }
+  return false;
+}
+
+bool Win32Backend::State::createChild(NativeWindow& window, Control& control) {
+  const ControlDescription& description = *control.description;
+  const wchar_t* className = nullptr;
+  DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (control.visible ? WS_VISIBLE : 0);
+  switch (description.kind) {
+    case ControlKind::Button:
+      className = L"BUTTON";
+      style |= WS_TABSTOP | BS_PUSHBUTTON;
+      break;
+    case ControlKind::Label:
+      className = kLabelClass;
+      break;
+    case ControlKind::Frame:
+      className = kFrameClass;
+      break;
+    case ControlKind::PictureBox:
+      className = kPictureClass;
+      break;
+    case ControlKind::Timer:
+    case ControlKind::Window:
+      return true;
+  }
+  const forms::TwipsRect& rect = *description.rect;
+  control.hwnd = CreateWindowExW(0, className, wide(control.text), style, toPixels(rect.left), toPixels(rect.top),
+                                 toPixels(rect.width), toPixels(rect.height), window.hwnd,
+                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(description.index)), instance, nullptr);
+  if (control.hwnd == nullptr) return false;
+  SetWindowLongPtrW(control.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
+  SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  // Created in stored order, each one goes below those before it: the first
+  // control ends up on top.
+  SetWindowPos(control.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (description.kind == ControlKind::Button && window.focus == nullptr) window.focus = control.hwnd;
+  return true;
+}
+
+void Win32Backend::State::destroy(NativeWindow& window) {
+  for (Control& control : window.controls) {
+    if (control.timerRunning) KillTimer(window.hwnd, control.description->index);
+    control.timerRunning = false;
+  }
+  if (window.hwnd != nullptr) {
+    SetWindowLongPtrW(window.hwnd, GWLP_USERDATA, 0);
+    DestroyWindow(window.hwnd);
+    window.hwnd = nullptr;
+  }
+}
+
+Win32Backend::Win32Backend(void* instance) : state_(std::make_unique<State>()) {
+  state_->instance = static_cast<HINSTANCE>(instance);
+  state_->bigIcon = static_cast<HICON>(LoadImageW(state_->instance, MAKEINTRESOURCEW(kIconResourceId), IMAGE_ICON,
+                                                  GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+  state_->smallIcon = static_cast<HICON>(LoadImageW(state_->instance, MAKEINTRESOURCEW(kIconResourceId), IMAGE_ICON,
+                                                    GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+  state_->createFont();
+  state_->registerClasses();
+}
+
+Win32Backend::~Win32Backend() {
+  for (auto& [handle, window] : state_->windows) state_->destroy(*window);
+  state_->windows.clear();
+  for (const wchar_t* name : {kFormClass, kLabelClass, kFrameClass, kPictureClass}) {
+    UnregisterClassW(name, state_->instance);
+  }
+  if (state_->font != nullptr) DeleteObject(state_->font);
+  if (state_->bigIcon != nullptr) DestroyIcon(state_->bigIcon);
+  if (state_->smallIcon != nullptr) DestroyIcon(state_->smallIcon);
+}
+
+Status Win32Backend::createWindow(WindowHandle handle, const WindowDescription& description) {
+  if (state_->windows.contains(handle)) return forms::kStatusBackendFailure;
+  auto window = std::make_unique<NativeWindow>();
+  window->backend = state_.get();
+  window->handle = handle;
+  window->description = &description;
+  // The controls' addresses go into their native windows, so the vector is
+  // filled completely before any of those exists.
+  window->controls.resize(description.controls.size());
+  for (std::size_t i = 0; i < description.controls.size(); ++i) {
+    window->controls[i].window = window.get();
+    window->controls[i].description = &description.controls[i];
+    if (!state_->prepareControl(window->controls[i])) return forms::kStatusBackendFailure;
+  }
+
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN | (description.hasControlBox() ? WS_SYSMENU : 0);
+  const DWORD exStyle = 0;
+  const int left = toPixels(description.client.left);
+  const int top = toPixels(description.client.top);
+  RECT frame{left, top, left + toPixels(description.client.width), top + toPixels(description.client.height)};
+  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  const std::u16string caption = forms::cp1252ToUtf16(description.caption.value_or(std::string()));
+  window->hwnd = CreateWindowExW(exStyle, kFormClass, wide(caption), style, frame.left, frame.top,
+                                 frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                 state_->instance, nullptr);
+  if (window->hwnd == nullptr) return forms::kStatusBackendFailure;
+  SetWindowLongPtrW(window->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window.get()));
+  SendMessageW(window->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(state_->bigIcon));
+  SendMessageW(window->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(state_->smallIcon));
+  for (Control& control : window->controls) {
+    if (!state_->createChild(*window, control)) {
+      state_->destroy(*window);
+      return forms::kStatusBackendFailure;
+    }
+  }
+  state_->windows.emplace(handle, std::move(window));
+  return forms::kStatusOk;
+}
+
+Status Win32Backend::showWindow(WindowHandle handle) {
+  auto found = state_->windows.find(handle);
+  if (found == state_->windows.end()) return forms::kStatusBackendFailure;
+  NativeWindow& window = *found->second;
+  ShowWindow(window.hwnd, SW_SHOW);
+  SetForegroundWindow(window.hwnd);
+  if (window.focus != nullptr) SetFocus(window.focus);
+  UpdateWindow(window.hwnd);
+  return forms::kStatusOk;
+}
+
+Status Win32Backend::destroyWindow(WindowHandle handle) {
+  auto found = state_->windows.find(handle);
+  if (found == state_->windows.end()) return forms::kStatusBackendFailure;
+  // Unhook the state first: destroying may run inside this window's own
+  // message handling, which must then find nothing to deliver.
+  std::unique_ptr<NativeWindow> window = std::move(found->second);
+  state_->windows.erase(found);
+  state_->destroy(*window);
+  return forms::kStatusOk;
+}
+
+Status Win32Backend::setControlVisible(WindowHandle handle, ControlIndex index, bool visible) {
+  auto found = state_->windows.find(handle);
+  if (found == state_->windows.end()) return forms::kStatusBackendFailure;
+  Control* control = found->second->find(index);
+  if (control == nullptr) return forms::kStatusBackendFailure;
+  control->visible = visible;
+  // Showing or hiding the box's own window repaints that box and what it
+  // uncovers, and nothing else.
+  if (control->hwnd != nullptr) ShowWindow(control->hwnd, visible ? SW_SHOWNA : SW_HIDE);
+  return forms::kStatusOk;
+}
+
+Status Win32Backend::controlVisible(WindowHandle handle, ControlIndex index, bool& visible) {
+  auto found = state_->windows.find(handle);
+  if (found == state_->windows.end()) return forms::kStatusBackendFailure;
+  const Control* control = found->second->find(index);
+  if (control == nullptr) return forms::kStatusBackendFailure;
+  // The control's own flag, whether or not its window is on screen yet.
+  visible = control->hwnd != nullptr ? (GetWindowLongW(control->hwnd, GWL_STYLE) & WS_VISIBLE) != 0 : control->visible;
+  return forms::kStatusOk;
+}
+
+Status Win32Backend::setTimer(WindowHandle handle, ControlIndex index, std::uint32_t intervalMs) {
+  auto found = state_->windows.find(handle);
+  if (found == state_->windows.end()) return forms::kStatusBackendFailure;
+  NativeWindow& window = *found->second;
+  Control* control = window.find(index);
+  if (control == nullptr || control->description->kind != ControlKind::Timer) return forms::kStatusBackendFailure;
+  if (intervalMs == 0) {
+    if (control->timerRunning) KillTimer(window.hwnd, index);
+    control->timerRunning = false;
+    return forms::kStatusOk;
+  }
+  if (SetTimer(window.hwnd, index, intervalMs, nullptr) == 0) return forms::kStatusBackendFailure;
+  control->timerRunning = true;
+  return forms::kStatusOk;
+}
+
+int Win32Backend::runEventLoop(forms::BackendEvents& events) {
+  state_->events = &events;
+  MSG message{};
+  BOOL result = 0;
+  while ((result = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  state_->events = nullptr;
+  if (result < 0) return 1;
+  return static_cast<int>(message.wParam);
+}
+
+void Win32Backend::quit(int exitCode) { PostQuitMessage(exitCode); }
+
+void Win32Backend::reportError(const std::string& title, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
+  std::fflush(stderr);
+  // The program ends after this report: no click or tick may reach the
+  // runtime from the message box's own loop, nor after it.
+  state_->reportingError = true;
+  MessageBoxW(nullptr, utf8ToWide(message).c_str(), utf8ToWide(title).c_str(),
+              MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+}
+
+}  // namespace quastrum::win32
