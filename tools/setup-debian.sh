@@ -11,10 +11,10 @@ packages=(
   # Fuzzing: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
   # The Linux program: Qt 6 Widgets and the font its windows use
-  qt6-base-dev fonts-liberation fonts-dejavu-core
+  qt6-base-dev fonts-liberation
   # Desktop tests under a virtual display
   # (jwm honours the hints that take the close button away; xwd is in x11-apps)
-  xvfb xdotool openbox jwm x11-utils x11-apps imagemagick
+  xvfb xdotool jwm x11-utils x11-apps imagemagick
   # Quastrum.exe: the 32-bit Windows cross build, its checks, and Wine to run it
   g++-mingw-w64-i686 binutils-mingw-w64-i686 python3-pefile icoutils wine fonts-wine
 )
