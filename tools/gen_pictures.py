@@ -10,6 +10,7 @@ import io
 import math
 import os
 import struct
+from contextlib import contextmanager
 
 from PIL import Image, ImageChops, ImageDraw, ImageFont
 
@@ -129,6 +130,16 @@ class Canvas:
 
     def pop(self):
         self.transforms.pop()
+
+    @contextmanager
+    def head_frame(self, p):
+        """The head's own frame, for what sits on it; yields its half-axes."""
+        hx, hy = p["head"]
+        self.push(hx, hy, p.get("tilt", 0.0))
+        try:
+            yield p["a"], p["b"]
+        finally:
+            self.pop()
 
     def _map(self, pts):
         out = []
@@ -781,50 +792,38 @@ def bun_front(cv, p):
 
 def glasses(colour):
     def draw(cv, p):
-        hx, hy = p["head"]
-        a, b = p["a"], p["b"]
-        cv.push(hx, hy, p.get("tilt", 0.0))
-        turn = p.get("turn", 0.0)
-        for side in (-1, 1):
-            ex = side * a * 0.42 + turn * a * 0.1
-            pts = ellipse_pts(ex, b * 0.04, a * 0.32, a * 0.25, 0, 40)
-            cv.poly(taper(pts + pts[:2], a * 0.06, a * 0.06), colour)
-            cv.poly(taper([(side * a * 0.74, b * 0.0), (side * a * 1.0, -b * 0.04)], a * 0.06, a * 0.05), colour)
-        cv.poly(taper(bez((-a * 0.12 + turn * a * 0.1, b * 0.0), (-a * 0.05, -b * 0.06), (a * 0.05, -b * 0.06),
-                          (a * 0.12 + turn * a * 0.1, b * 0.0), 8), a * 0.05, a * 0.05), colour)
-        cv.pop()
+        with cv.head_frame(p) as (a, b):
+            turn = p.get("turn", 0.0)
+            for side in (-1, 1):
+                ex = side * a * 0.42 + turn * a * 0.1
+                pts = ellipse_pts(ex, b * 0.04, a * 0.32, a * 0.25, 0, 40)
+                cv.poly(taper(pts + pts[:2], a * 0.06, a * 0.06), colour)
+                cv.poly(taper([(side * a * 0.74, b * 0.0), (side * a * 1.0, -b * 0.04)], a * 0.06, a * 0.05), colour)
+            cv.poly(taper(bez((-a * 0.12 + turn * a * 0.1, b * 0.0), (-a * 0.05, -b * 0.06), (a * 0.05, -b * 0.06),
+                              (a * 0.12 + turn * a * 0.1, b * 0.0), 8), a * 0.05, a * 0.05), colour)
     return draw
 
 
 def headband(colour):
     def draw(cv, p):
-        hx, hy = p["head"]
-        a, b = p["a"], p["b"]
-        cv.push(hx, hy, p.get("tilt", 0.0))
-        band = ellipse_pts(0, -0.1 * b, a * 1.12, b * 0.82, 0, 30, math.pi * 1.08, math.pi * 1.92)
-        cv.poly(taper(band, a * 0.16, a * 0.16, a * 0.2), colour)
-        cv.pop()
+        with cv.head_frame(p) as (a, b):
+            band = ellipse_pts(0, -0.1 * b, a * 1.12, b * 0.82, 0, 30, math.pi * 1.08, math.pi * 1.92)
+            cv.poly(taper(band, a * 0.16, a * 0.16, a * 0.2), colour)
     return draw
 
 
 def hair_clip(colour, fx, fy):
     def draw(cv, p):
-        hx, hy = p["head"]
-        a, b = p["a"], p["b"]
-        cv.push(hx, hy, p.get("tilt", 0.0))
-        cv.poly(taper([(a * fx - a * 0.2, b * fy + a * 0.06), (a * fx + a * 0.2, b * fy - a * 0.06)], a * 0.09, a * 0.09), colour)
-        cv.pop()
+        with cv.head_frame(p) as (a, b):
+            cv.poly(taper([(a * fx - a * 0.2, b * fy + a * 0.06), (a * fx + a * 0.2, b * fy - a * 0.06)], a * 0.09, a * 0.09), colour)
     return draw
 
 
 def beret(colour):
     def draw(cv, p):
-        hx, hy = p["head"]
-        a, b = p["a"], p["b"]
-        cv.push(hx, hy, p.get("tilt", 0.0))
-        cv.ellipse(-a * 0.15, -b * 0.9, a * 1.3, b * 0.38, colour, -0.18)
-        cv.poly(taper([(-a * 0.3, -b * 1.22), (-a * 0.32, -b * 1.4)], a * 0.08, a * 0.06), colour)
-        cv.pop()
+        with cv.head_frame(p) as (a, b):
+            cv.ellipse(-a * 0.15, -b * 0.9, a * 1.3, b * 0.38, colour, -0.18)
+            cv.poly(taper([(-a * 0.3, -b * 1.22), (-a * 0.32, -b * 1.4)], a * 0.08, a * 0.06), colour)
     return draw
 
 
@@ -858,17 +857,14 @@ def frame_on_wall(x, y, w, h, inside, border):
 
 def earrings(colour, drop=False):
     def draw(cv, p):
-        hx, hy = p["head"]
-        a, b = p["a"], p["b"]
-        cv.push(hx, hy, p.get("tilt", 0.0))
-        for side in (-1, 1):
-            x, y = side * a * 0.98, b * 0.36
-            if drop:
-                cv.poly(taper([(x, y), (x, y + a * 0.12)], a * 0.03, a * 0.03), colour)
-                cv.ellipse(x, y + a * 0.22, a * 0.07, a * 0.11, colour)
-            else:
-                cv.circle(x, y + a * 0.02, a * 0.07, colour)
-        cv.pop()
+        with cv.head_frame(p) as (a, b):
+            for side in (-1, 1):
+                x, y = side * a * 0.98, b * 0.36
+                if drop:
+                    cv.poly(taper([(x, y), (x, y + a * 0.12)], a * 0.03, a * 0.03), colour)
+                    cv.ellipse(x, y + a * 0.22, a * 0.07, a * 0.11, colour)
+                else:
+                    cv.circle(x, y + a * 0.02, a * 0.07, colour)
     return draw
 
 
