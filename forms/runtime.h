@@ -71,7 +71,7 @@ class Window {
 // The runtime's one program-wide object; the handlers use it to unload windows.
 class Global {
  public:
-  Status unload(Window& window);
+  Outcome unload(Window& window);
   int holds() const { return holds_; }
 
  private:
@@ -178,20 +178,21 @@ class Runtime : private BackendEvents {
 
   // Sets the window's visible flag to true: loads it from its stored layout
   // if it is not loaded (its load event runs), then shows it.
-  Status show(Window& window);
+  Outcome show(Window& window);
 
   // The control accessor. It has no status; a control that the loaded window
   // lacks yields a reference whose every operation fails.
   ControlRef control(Window& window, std::string_view controlName);
 
-  Status visible(const ControlRef& control, Truth& flag);
-  Status setVisible(const ControlRef& control, Truth flag);
-  Status setInterval(const ControlRef& control, std::int32_t milliseconds);
+  Outcome visible(const ControlRef& control, Truth& flag);
+  Outcome setVisible(const ControlRef& control, Truth flag);
+  Outcome setInterval(const ControlRef& control, std::int32_t milliseconds);
 
-  // The status test: a negative status raises a RuntimeError.
-  void test(Status status, const ControlRef& object, std::string_view operation);
-  void test(Status status, const Window& object, std::string_view operation);
-  void test(Status status, const Global& object, std::string_view operation);
+  // The status test: a negative status raises a RuntimeError that carries the
+  // status, the object, the operation and the outcome's detail.
+  void test(const Outcome& outcome, const ControlRef& object, std::string_view operation);
+  void test(const Outcome& outcome, const Window& object, std::string_view operation);
+  void test(const Outcome& outcome, const Global& object, std::string_view operation);
 
   // How many windows are loaded, and whether the program has ended.
   int loadedCount() const;
@@ -214,11 +215,11 @@ class Runtime : private BackendEvents {
   void tick(WindowHandle window, ControlIndex timer) override;
   void closeRequested(WindowHandle window) override;
 
-  Status unload(Window& window);
-  Status load(Window& window);
-  Status buildDescription(Window& window);
-  Status createNativeWindow(Window& window);
-  Status startTimers(Window& window);
+  Outcome unload(Window& window);
+  Outcome load(Window& window);
+  Outcome buildDescription(Window& window);
+  Outcome createNativeWindow(Window& window);
+  Outcome startTimers(Window& window);
   void raiseLoadEvent(Window& window);
 
   void deliver(WindowHandle handle, ControlIndex control, EventKind event);
@@ -227,12 +228,12 @@ class Runtime : private BackendEvents {
   void stopAllTimers();
   const EventBinding* findBinding(const Window& window, ControlIndex control, EventKind event) const;
   Window* windowByHandle(WindowHandle handle) const;
-  const ControlDescription* controlOf(const ControlRef& ref, Status& status);
-  const ControlDescription* flaggedControlOf(const ControlRef& ref, Status& status);
+  const ControlDescription* controlOf(const ControlRef& ref, Outcome& outcome);
+  const ControlDescription* flaggedControlOf(const ControlRef& ref, Outcome& outcome);
   void endIfNoWindowLoaded();
   void endWithError(const RuntimeError& error);
   void end(int exitCode);
-  [[noreturn]] void raise(Status status, std::string object, std::string_view operation);
+  [[noreturn]] void raise(const Outcome& outcome, std::string object, std::string_view operation);
   void record(Call call, std::string_view object, Status status = kStatusOk);
   void record(Call call, const ControlRef& ref, Status status = kStatusOk);
 
@@ -242,7 +243,6 @@ class Runtime : private BackendEvents {
   std::unique_ptr<Global> global_;
   WindowHandle nextHandle_ = 1;
   int openRefs_ = 0;
-  std::string lastDetail_;  // what the runtime knows of the last failure's cause
   std::optional<int> exitCode_;
   bool ending_ = false;  // a run-time error is being reported
   bool busy_ = false;    // an event is being handled

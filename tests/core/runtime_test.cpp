@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "screens/chain.h"
@@ -90,7 +91,7 @@ TEST_F(RuntimeTest, LaunchBuildsTheStartupWindowAndRunsItsLoadEventOnce) {
 TEST_F(RuntimeTest, ShowingALoadedWindowBuildsNothing) {
   ASSERT_TRUE(runtime.launch());
   Window& form1 = runtime.createOnFirstUse("Form1");
-  EXPECT_EQ(runtime.show(form1), forms::kStatusOk);
+  EXPECT_EQ(runtime.show(form1).status(), forms::kStatusOk);
   EXPECT_EQ(recorder.count(Call::Load), 1);
   EXPECT_EQ(recorder.count(Call::Show), 2);
   EXPECT_EQ(loadEvents, 1);
@@ -100,13 +101,13 @@ TEST_F(RuntimeTest, UnloadKeepsTheDefaultInstanceAndALaterShowBuildsAfresh) {
   ASSERT_TRUE(runtime.launch());
   Window& form1 = runtime.createOnFirstUse("Form1");
   const forms::WindowHandle firstHandle = form1.handle();
-  EXPECT_EQ(runtime.createGlobalOnFirstUse().unload(form1), forms::kStatusOk);
+  EXPECT_EQ(runtime.createGlobalOnFirstUse().unload(form1).status(), forms::kStatusOk);
   EXPECT_FALSE(form1.loaded());
   EXPECT_EQ(runtime.instanceSlot("Form1"), &form1);
   EXPECT_EQ(backend.window("Form1"), nullptr);
   EXPECT_FALSE(runtime.ended()) << "only the event loop applies the end rule";
 
-  EXPECT_EQ(runtime.show(form1), forms::kStatusOk);
+  EXPECT_EQ(runtime.show(form1).status(), forms::kStatusOk);
   EXPECT_NE(form1.handle(), firstHandle);
   EXPECT_EQ(loadEvents, 2);
 }
@@ -162,19 +163,19 @@ TEST_F(RuntimeTest, ControlReferencesFailOnceTheirWindowIsGone) {
   Truth flag = kFalse;
   {
     const ControlRef beforeLoad = runtime.control(form2, "Label1");
-    EXPECT_EQ(runtime.visible(beforeLoad, flag), forms::kStatusNotLoaded);
+    EXPECT_EQ(runtime.visible(beforeLoad, flag).status(), forms::kStatusNotLoaded);
   }
-  ASSERT_EQ(runtime.show(form2), forms::kStatusOk);
+  ASSERT_EQ(runtime.show(form2).status(), forms::kStatusOk);
   {
     const ControlRef missing = runtime.control(form2, "Picture1");
-    EXPECT_EQ(runtime.visible(missing, flag), forms::kStatusNoSuchControl);
+    EXPECT_EQ(runtime.visible(missing, flag).status(), forms::kStatusNoSuchControl);
     const ControlRef label = runtime.control(form2, "Label1");
-    EXPECT_EQ(runtime.visible(label, flag), forms::kStatusOk);
+    EXPECT_EQ(runtime.visible(label, flag).status(), forms::kStatusOk);
     EXPECT_EQ(flag, kTrue);
-    EXPECT_EQ(runtime.setInterval(label, 50), forms::kStatusWrongKind);
-    ASSERT_EQ(runtime.createGlobalOnFirstUse().unload(form2), forms::kStatusOk);
-    ASSERT_EQ(runtime.show(form2), forms::kStatusOk);
-    EXPECT_EQ(runtime.visible(label, flag), forms::kStatusNotLoaded) << "a reference does not outlive its window";
+    EXPECT_EQ(runtime.setInterval(label, 50).status(), forms::kStatusWrongKind);
+    ASSERT_EQ(runtime.createGlobalOnFirstUse().unload(form2).status(), forms::kStatusOk);
+    ASSERT_EQ(runtime.show(form2).status(), forms::kStatusOk);
+    EXPECT_EQ(runtime.visible(label, flag).status(), forms::kStatusNotLoaded) << "a reference does not outlive its window";
   }
   EXPECT_EQ(runtime.openControlRefs(), 0);
   EXPECT_EQ(recorder.count(Call::Accessor), recorder.count(Call::Release));
@@ -183,16 +184,48 @@ TEST_F(RuntimeTest, ControlReferencesFailOnceTheirWindowIsGone) {
 TEST_F(RuntimeTest, BrokenStoredLayoutFailsTheShowWithTheReadersMessage) {
   form2Copy[0] = 0x00;  // magic
   Window& form2 = runtime.createOnFirstUse("Form2");
-  EXPECT_EQ(runtime.show(form2), forms::kStatusBrokenLayout);
+  const forms::Outcome shown = runtime.show(form2);
+  EXPECT_EQ(shown.status(), forms::kStatusBrokenLayout);
   EXPECT_FALSE(form2.loaded());
   try {
-    runtime.test(forms::kStatusBrokenLayout, form2, "Visible (set)");
+    runtime.test(shown, form2, "Visible (set)");
     FAIL() << "no run-time error";
   } catch (const RuntimeError& error) {
     EXPECT_NE(error.detail().find("stored layout"), std::string::npos) << error.detail();
     EXPECT_NE(error.detail().find("offset 0"), std::string::npos) << error.detail();
   }
   EXPECT_EQ(backend.window("Form2"), nullptr);
+}
+
+// Each failure's cause travels with its own status: later calls, failing or
+// not, change nothing of what an earlier outcome reports, and a bare status
+// reports no cause at all.
+TEST_F(RuntimeTest, StatusTestReportsTheCauseOfTheCallItTestsAndNoOther) {
+  form2Copy[0] = 0x00;  // magic
+  Window& form2 = runtime.createOnFirstUse("Form2");
+  const forms::Outcome brokenShow = runtime.show(form2);
+  ASSERT_TRUE(runtime.launch());
+  Window& form1 = runtime.createOnFirstUse("Form1");
+  const ControlRef missing = runtime.control(form1, "Label9");
+  const forms::Outcome missingSet = runtime.setVisible(missing, kTrue);
+  const ControlRef label = runtime.control(form1, "Label1");
+  ASSERT_EQ(runtime.setVisible(label, kTrue).status(), forms::kStatusOk);
+
+  const auto reportOf = [](const auto& raise) {
+    try {
+      raise();
+    } catch (const RuntimeError& error) {
+      return std::string(error.what());
+    }
+    return std::string("no run-time error");
+  };
+  const std::string broken = reportOf([&] { runtime.test(brokenShow, form2, "Visible (set)"); });
+  EXPECT_EQ(broken.rfind("run-time error -2 (0xFFFFFFFE) in Visible (set) of Form2: stored layout", 0), 0u) << broken;
+  EXPECT_NE(broken.find("offset 0"), std::string::npos) << broken;
+  EXPECT_EQ(reportOf([&] { runtime.test(missingSet, missing, "Visible (set)"); }),
+            "run-time error -5 (0xFFFFFFFB) in Visible (set) of Form1.Label9: Form1 has no control Label9");
+  EXPECT_EQ(reportOf([&] { runtime.test(TestBackend::kInjectedFailure, form1, "Visible (set)"); }),
+            "run-time error -2147024809 (0x80070057) in Visible (set) of Form1");
 }
 
 TEST_F(RuntimeTest, HandlerShowingABrokenLayoutEndsTheProgramWithTheReadersMessage) {
@@ -223,7 +256,7 @@ TEST_F(RuntimeTest, StartReturnsTheExitCodeOfAnErrorInAHandler) {
 TEST_F(RuntimeTest, LayoutOfAnotherClassIsRefused) {
   classes[1].layout = screens::form1Layout();
   Window& form2 = runtime.createOnFirstUse("Form2");
-  EXPECT_EQ(runtime.show(form2), forms::kStatusClassMismatch);
+  EXPECT_EQ(runtime.show(form2).status(), forms::kStatusClassMismatch);
   EXPECT_FALSE(form2.loaded());
 }
 
@@ -231,15 +264,15 @@ TEST_F(RuntimeTest, BindingToAControlTheLayoutLacksFailsTheLoad) {
   const std::array<EventBinding, 1> bindings = {{{2, "Command2", EventKind::Click, &countLoad}}};
   classes[1].bindings = bindings;
   Window& form2 = runtime.createOnFirstUse("Form2");
-  EXPECT_EQ(runtime.show(form2), forms::kStatusBrokenLayout);
+  EXPECT_EQ(runtime.show(form2).status(), forms::kStatusBrokenLayout);
 }
 
 TEST_F(RuntimeTest, FailedCreateLeavesTheWindowUnloaded) {
   backend.failCall(TestBackend::Op::CreateWindow, "Form2");
   Window& form2 = runtime.createOnFirstUse("Form2");
-  EXPECT_EQ(runtime.show(form2), TestBackend::kInjectedFailure);
+  EXPECT_EQ(runtime.show(form2).status(), TestBackend::kInjectedFailure);
   EXPECT_FALSE(form2.loaded());
-  EXPECT_EQ(runtime.show(form2), forms::kStatusOk) << "a later show tries again";
+  EXPECT_EQ(runtime.show(form2).status(), forms::kStatusOk) << "a later show tries again";
 }
 
 }  // namespace
