@@ -19,6 +19,25 @@ constexpr int kRuntimeErrorExitCode = 1;
 // The window's own entry in its list of controls.
 constexpr std::string_view kFormEntry = "Form";
 
+std::string_view eventName(EventKind event) {
+  switch (event) {
+    case EventKind::Click: return "Click";
+    case EventKind::Load: return "Load";
+    case EventKind::Timer: return "Timer";
+  }
+  return "?";
+}
+
+// "Command1_Click", "Form_Load", "Timer1_Timer": the name of the bound control
+// and of the event. The load has checked that the window's own events are
+// bound to its entry "Form".
+std::string handlerName(const EventBinding& binding) {
+  std::string name(binding.controlName);
+  name += '_';
+  name += eventName(binding.event);
+  return name;
+}
+
 }  // namespace
 
 // Marks the runtime busy for the length of one event.
@@ -150,7 +169,8 @@ Outcome Runtime::show(Window& window) {
 }
 
 // Builds the window from its stored layout, then raises its load event. A
-// run-time error inside the load event leaves through here as it is.
+// run-time error of the load handler, raised inside it or returned by it,
+// leaves through here as it is, and so through the show that loaded the window.
 Outcome Runtime::load(Window& window) {
   Outcome outcome = buildDescription(window);
   if (!failed(outcome)) outcome = createNativeWindow(window);
@@ -210,7 +230,7 @@ Outcome Runtime::startTimers(Window& window) {
 }
 
 void Runtime::raiseLoadEvent(Window& window) {
-  if (const EventBinding* binding = findBinding(window, 0, EventKind::Load)) binding->handler(*this, window);
+  if (const EventBinding* binding = findBinding(window, 0, EventKind::Load)) callHandler(*binding, window);
 }
 
 Outcome Runtime::unload(Window& window) {
@@ -359,7 +379,7 @@ void Runtime::deliver(WindowHandle handle, ControlIndex control, EventKind event
 // ends the program. Returns false if it did.
 bool Runtime::runHandler(const EventBinding& binding, Window& window) {
   try {
-    binding.handler(*this, window);
+    callHandler(binding, window);
     return true;
   } catch (const RuntimeError& error) {
     endWithError(error);
@@ -367,6 +387,14 @@ bool Runtime::runHandler(const EventBinding& binding, Window& window) {
     endWithError(RuntimeError(kStatusBackendFailure, std::string(window.name()), "event handler", error.what()));
   }
   return false;
+}
+
+// A handler's status is tested like that of any other call: a negative one is
+// a run-time error of the window of the event, in the handler. The handler has
+// returned by then, so its holds are already dropped.
+void Runtime::callHandler(const EventBinding& binding, Window& window) {
+  const Status status = binding.handler(*this, window);
+  if (failed(status)) test(status, window, handlerName(binding));
 }
 
 const EventBinding* Runtime::findBinding(const Window& window, ControlIndex control, EventKind event) const {

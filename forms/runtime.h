@@ -23,7 +23,8 @@ class Window;
 
 enum class EventKind { Click, Load, Timer };
 
-// Every handler is called with the window of its event and returns status 0.
+// Every handler is called with the window of its event and returns status 0;
+// the runtime tests that status as it tests any other.
 using Handler = Status (*)(Runtime& runtime, Window& window);
 
 // Binds one event of one control (index 0: the window itself) to a handler.
@@ -221,6 +222,7 @@ class Runtime : private BackendEvents {
   Outcome createNativeWindow(Window& window);
   Outcome startTimers(Window& window);
   void raiseLoadEvent(Window& window);
+  void callHandler(const EventBinding& binding, Window& window);
 
   void deliver(WindowHandle handle, ControlIndex control, EventKind event);
   bool runHandler(const EventBinding& binding, Window& window);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -274,5 +276,159 @@ TEST_F(RuntimeTest, FailedCreateLeavesTheWindowUnloaded) {
   EXPECT_FALSE(form2.loaded());
   EXPECT_EQ(runtime.show(form2).status(), forms::kStatusOk) << "a later show tries again";
 }
+
+// ---------------------------------------------------------------------------
+// A handler's own status
+
+// What a failing handler of the tests returns, or fails its status test with.
+constexpr Status kHandlerFailure = -13;
+
+Status returnFailure(Runtime&, Window& form) {
+  const Hold hold(form);
+  return kHandlerFailure;
+}
+
+Status raiseFailure(Runtime& runtime, Window& form) {
+  const Hold hold(form);
+  runtime.test(kHandlerFailure, form, "Visible (set)");
+  return forms::kStatusOk;
+}
+
+// A handler either returns the failing status or fails a status test with
+// it; both must end the program the same way. The report names the handler
+// for a returned status, the operation tested for a raised one.
+struct HandlerCase {
+  const char* name;
+  forms::Handler handler;
+  const char* operation;  // nullptr: the handler's own name
+  // The handler's hold on its window, its drop and the error, in their order.
+  std::array<Call, 3> holdAndError;
+};
+
+void PrintTo(const HandlerCase& c, std::ostream* os) { *os << c.name; }
+
+class HandlerStatusTest : public ::testing::TestWithParam<HandlerCase> {
+ protected:
+  void SetUp() override {
+    runtime.setObserver(&recorder);
+    backend.connect(runtime.events());
+  }
+
+  void bind(std::size_t slot, EventBinding binding) {
+    bindings[slot] = {binding};
+    classes[slot].bindings = bindings[slot];
+  }
+
+  std::string report(const char* handlerName, const std::string& window) const {
+    const char* operation = GetParam().operation != nullptr ? GetParam().operation : handlerName;
+    return "run-time error -13 (0xFFFFFFF3) in " + std::string(operation) + " of " + window;
+  }
+
+  // What the recorder saw of these kinds of call, as "Hold Form3".
+  std::vector<std::string> steps(std::initializer_list<Call> kinds) const {
+    std::vector<std::string> found;
+    for (const auto& record : recorder.calls) {
+      if (std::find(kinds.begin(), kinds.end(), record.call) != kinds.end()) {
+        found.push_back(nameOf(record.call) + " " + record.object);
+      }
+    }
+    return found;
+  }
+
+  std::vector<std::string> holdAndError(const std::string& window) const {
+    std::vector<std::string> expected;
+    for (Call call : GetParam().holdAndError) expected.push_back(nameOf(call) + " " + window);
+    return expected;
+  }
+
+  static std::string nameOf(Call call) {
+    switch (call) {
+      case Call::Hold: return "Hold";
+      case Call::Drop: return "Drop";
+      case Call::Load: return "Load";
+      case Call::Show: return "Show";
+      case Call::RuntimeError: return "RuntimeError";
+      default: return "?";
+    }
+  }
+
+  void expectEndedBy(const std::string& report) const {
+    EXPECT_EQ(backend.reportedErrors(), std::vector<std::string>{report});
+    EXPECT_EQ(runtime.exitCode(), 1);
+    EXPECT_EQ(backend.quitCode(), 1);
+    EXPECT_TRUE(backend.liveWindowNames().empty());
+    for (const char* name : {"Form1", "Form2", "Form3"}) {
+      if (const Window* window = runtime.instanceSlot(name)) {
+        EXPECT_EQ(window->holds(), 0) << name;
+      }
+    }
+    EXPECT_EQ(runtime.openControlRefs(), 0);
+  }
+
+  bool shownByTheBackend(const std::string& window) const {
+    return std::any_of(backend.records().begin(), backend.records().end(), [&](const TestBackend::Record& record) {
+      return record.op == TestBackend::Op::ShowWindow && record.target == window;
+    });
+  }
+
+  std::array<std::array<EventBinding, 1>, 3> bindings{};
+  std::array<WindowClass, 3> classes{{
+      {"Form1", screens::kForm1ClassId, screens::form1Layout(), kLeadOnBindings},
+      {"Form2", screens::kForm2ClassId, screens::form2Layout(), {}},
+      {"Form3", screens::kForm3ClassId, screens::form3Layout(), {}},
+  }};
+  TestBackend backend;
+  CallRecorder recorder;
+  Runtime runtime{backend, classes};
+};
+
+TEST_P(HandlerStatusTest, FailingClickHandlerEndsTheProgram) {
+  bind(0, {1, "Command1", EventKind::Click, GetParam().handler});
+  ASSERT_TRUE(runtime.launch());
+  ASSERT_TRUE(backend.click("Form1", "Command1"));
+  expectEndedBy(report("Command1_Click", "Form1"));
+  EXPECT_EQ(steps({Call::Hold, Call::Drop, Call::RuntimeError}), holdAndError("Form1"));
+}
+
+TEST_P(HandlerStatusTest, FailingTimerHandlerEndsTheProgramAndItsTimer) {
+  classes[0] = classes[2];  // Form3, whose Timer1 ticks, starts
+  bind(0, {10, "Timer1", EventKind::Timer, GetParam().handler});
+  ASSERT_TRUE(runtime.launch());
+  ASSERT_TRUE(backend.tick("Form3"));
+  expectEndedBy(report("Timer1_Timer", "Form3"));
+  EXPECT_EQ(steps({Call::Hold, Call::Drop, Call::RuntimeError}), holdAndError("Form3"));
+  EXPECT_FALSE(backend.tick("Form3"));
+}
+
+// The load runs inside the show of the click handler that leads on to Form2:
+// the error leaves through that show, so Form2 is never shown, and the click
+// handler's own hold drops after it.
+TEST_P(HandlerStatusTest, FailingLoadHandlerFailsTheShowThatLoadedTheWindow) {
+  bind(1, {0, "Form", EventKind::Load, GetParam().handler});
+  ASSERT_TRUE(runtime.launch());
+  recorder.calls.clear();
+  ASSERT_TRUE(backend.click("Form1", "Command1"));
+  expectEndedBy(report("Form_Load", "Form2"));
+  EXPECT_FALSE(shownByTheBackend("Form2"));
+  std::vector<std::string> expected = {"Hold Form1", "Hold Form1", "Drop Form1", "Load Form2"};
+  for (const std::string& step : holdAndError("Form2")) expected.push_back(step);
+  expected.push_back("Drop Form1");
+  EXPECT_EQ(steps({Call::Hold, Call::Drop, Call::Load, Call::Show, Call::RuntimeError}), expected);
+}
+
+TEST_P(HandlerStatusTest, FailingLoadHandlerOfTheStartupWindowEndsTheProgramBeforeTheEventLoop) {
+  bind(0, {0, "Form", EventKind::Load, GetParam().handler});
+  backend.script([](TestBackend&) { ADD_FAILURE() << "the event loop ran"; });
+  EXPECT_EQ(runtime.start(), 1);
+  expectEndedBy(report("Form_Load", "Form1"));
+  EXPECT_FALSE(shownByTheBackend("Form1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runtime, HandlerStatusTest,
+    ::testing::Values(
+        HandlerCase{"Returned", &returnFailure, nullptr, {Call::Hold, Call::Drop, Call::RuntimeError}},
+        HandlerCase{"Raised", &raiseFailure, "Visible (set)", {Call::Hold, Call::RuntimeError, Call::Drop}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
