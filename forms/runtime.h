@@ -73,13 +73,11 @@ class Window {
 class Global {
  public:
   Outcome unload(Window& window);
-  int holds() const { return holds_; }
 
  private:
   friend class Runtime;
   explicit Global(Runtime& runtime) : runtime_(&runtime) {}
   Runtime* runtime_;
-  int holds_ = 0;
 };
 
 // A hold on a window, dropped when it goes out of scope (also when a
@@ -103,8 +101,6 @@ class ControlRef {
   ControlRef(const ControlRef&) = delete;
   ControlRef& operator=(const ControlRef&) = delete;
 
-  Window& window() const { return *window_; }
-  const std::string& name() const { return name_; }
   // "Form3.Picture4"
   std::string qualifiedName() const;
 
@@ -175,7 +171,6 @@ class Runtime : private BackendEvents {
   Global& createGlobalOnFirstUse();
   // The slot's content, without creating anything.
   Window* instanceSlot(std::string_view className) const;
-  Global* globalSlot() const { return global_.get(); }
 
   // Sets the window's visible flag to true: loads it from its stored layout
   // if it is not loaded (its load event runs), then shows it.
