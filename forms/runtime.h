@@ -3,6 +3,16 @@
 // The forms runtime: default instances, the global service object, loading
 // windows from their stored layouts, the operations the handlers call, event
 // delivery and the end rule. It draws nothing itself; a Backend does.
+//
+// Holds, control references and 16-bit truth values are more than five fixed
+// windows need; they exist because the handlers make the program's calls one
+// for one, and three things rely on them. A run-time error drops a handler's
+// holds in the reverse order of taking them, before it is reported. Each
+// control accessor call yields a reference for one read or one set, released
+// right after: the tick's call-by-call tests and the benchmarks count these
+// calls, so Timer1_Timer takes a fresh reference for every read and every set
+// and must not become a loop over an index of its own. Only -1 reads as true,
+// which the cycle's test of a visible flag for equality with true relies on.
 
 #include <cstdint>
 #include <memory>
