@@ -415,8 +415,9 @@ void Runtime::endIfNoWindowLoaded() {
   if (!ended() && loadedCount() == 0) end(0);
 }
 
-// The timers stop before the report, so that nothing of the program runs
-// while the user reads it; the windows stay until it has been seen.
+// The timers stop before the report and ending_ turns every event away
+// while it shows, so that nothing of the program runs while the user reads
+// it; the windows stay until it has been seen.
 void Runtime::endWithError(const RuntimeError& error) {
   if (ended() || ending_) return;
   ending_ = true;

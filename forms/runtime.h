@@ -231,6 +231,10 @@ class Runtime : private BackendEvents {
 
   void deliver(WindowHandle handle, ControlIndex control, EventKind event);
   bool runHandler(const EventBinding& binding, Window& window);
+  // No event reaches a handler, and no close request unloads a window, once
+  // the program has ended, while a run-time error is being reported (a
+  // platform may deliver from inside the report, as a message box's own
+  // message loop does), or while another event is being handled.
   bool accepting() const { return !ended() && !ending_ && !busy_; }
   void stopAllTimers();
   const EventBinding* findBinding(const Window& window, ControlIndex control, EventKind event) const;

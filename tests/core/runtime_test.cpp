@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -278,50 +279,21 @@ TEST_F(RuntimeTest, FailedCreateLeavesTheWindowUnloaded) {
 }
 
 // ---------------------------------------------------------------------------
-// A handler's own status
+// Handlers of the test's own on a small project
 
-// What a failing handler of the tests returns, or fails its status test with.
-constexpr Status kHandlerFailure = -13;
-
-Status returnFailure(Runtime&, Window& form) {
-  const Hold hold(form);
-  return kHandlerFailure;
-}
-
-Status raiseFailure(Runtime& runtime, Window& form) {
-  const Hold hold(form);
-  runtime.test(kHandlerFailure, form, "Visible (set)");
-  return forms::kStatusOk;
-}
-
-// A handler either returns the failing status or fails a status test with
-// it; both must end the program the same way. The report names the handler
-// for a returned status, the operation tested for a raised one.
-struct HandlerCase {
-  const char* name;
-  forms::Handler handler;
-  const char* operation;  // nullptr: the handler's own name
-  // The handler's hold on its window, its drop and the error, in their order.
-  std::array<Call, 3> holdAndError;
-};
-
-void PrintTo(const HandlerCase& c, std::ostream* os) { *os << c.name; }
-
-class HandlerStatusTest : public ::testing::TestWithParam<HandlerCase> {
+// Form1 leading on to Form2 as the chain does, and Form3, on their real
+// stored layouts; each test binds the handlers it needs.
+class ProjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     runtime.setObserver(&recorder);
     backend.connect(runtime.events());
   }
 
-  void bind(std::size_t slot, EventBinding binding) {
-    bindings[slot] = {binding};
-    classes[slot].bindings = bindings[slot];
-  }
-
-  std::string report(const char* handlerName, const std::string& window) const {
-    const char* operation = GetParam().operation != nullptr ? GetParam().operation : handlerName;
-    return "run-time error -13 (0xFFFFFFF3) in " + std::string(operation) + " of " + window;
+  // Binds the class in `slot` to these handlers alone (three at most).
+  void bind(std::size_t slot, std::initializer_list<EventBinding> classBindings) {
+    std::copy(classBindings.begin(), classBindings.end(), bindings[slot].begin());
+    classes[slot].bindings = std::span<const EventBinding>(bindings[slot]).first(classBindings.size());
   }
 
   // What the recorder saw of these kinds of call, as "Hold Form3".
@@ -333,12 +305,6 @@ class HandlerStatusTest : public ::testing::TestWithParam<HandlerCase> {
       }
     }
     return found;
-  }
-
-  std::vector<std::string> holdAndError(const std::string& window) const {
-    std::vector<std::string> expected;
-    for (Call call : GetParam().holdAndError) expected.push_back(nameOf(call) + " " + window);
-    return expected;
   }
 
   static std::string nameOf(Call call) {
@@ -371,7 +337,7 @@ class HandlerStatusTest : public ::testing::TestWithParam<HandlerCase> {
     });
   }
 
-  std::array<std::array<EventBinding, 1>, 3> bindings{};
+  std::array<std::array<EventBinding, 3>, 3> bindings{};
   std::array<WindowClass, 3> classes{{
       {"Form1", screens::kForm1ClassId, screens::form1Layout(), kLeadOnBindings},
       {"Form2", screens::kForm2ClassId, screens::form2Layout(), {}},
@@ -382,8 +348,52 @@ class HandlerStatusTest : public ::testing::TestWithParam<HandlerCase> {
   Runtime runtime{backend, classes};
 };
 
+// ---------------------------------------------------------------------------
+// A handler's own status
+
+// What a failing handler of the tests returns, or fails its status test with.
+constexpr Status kHandlerFailure = -13;
+
+Status returnFailure(Runtime&, Window& form) {
+  const Hold hold(form);
+  return kHandlerFailure;
+}
+
+Status raiseFailure(Runtime& runtime, Window& form) {
+  const Hold hold(form);
+  runtime.test(kHandlerFailure, form, "Visible (set)");
+  return forms::kStatusOk;
+}
+
+// A handler either returns the failing status or fails a status test with
+// it; both must end the program the same way. The report names the handler
+// for a returned status, the operation tested for a raised one.
+struct HandlerCase {
+  const char* name;
+  forms::Handler handler;
+  const char* operation;  // nullptr: the handler's own name
+  // The handler's hold on its window, its drop and the error, in their order.
+  std::array<Call, 3> holdAndError;
+};
+
+void PrintTo(const HandlerCase& c, std::ostream* os) { *os << c.name; }
+
+class HandlerStatusTest : public ProjectTest, public ::testing::WithParamInterface<HandlerCase> {
+ protected:
+  std::string report(const char* handlerName, const std::string& window) const {
+    const char* operation = GetParam().operation != nullptr ? GetParam().operation : handlerName;
+    return "run-time error -13 (0xFFFFFFF3) in " + std::string(operation) + " of " + window;
+  }
+
+  std::vector<std::string> holdAndError(const std::string& window) const {
+    std::vector<std::string> expected;
+    for (Call call : GetParam().holdAndError) expected.push_back(nameOf(call) + " " + window);
+    return expected;
+  }
+};
+
 TEST_P(HandlerStatusTest, FailingClickHandlerEndsTheProgram) {
-  bind(0, {1, "Command1", EventKind::Click, GetParam().handler});
+  bind(0, {{1, "Command1", EventKind::Click, GetParam().handler}});
   ASSERT_TRUE(runtime.launch());
   ASSERT_TRUE(backend.click("Form1", "Command1"));
   expectEndedBy(report("Command1_Click", "Form1"));
@@ -392,7 +402,7 @@ TEST_P(HandlerStatusTest, FailingClickHandlerEndsTheProgram) {
 
 TEST_P(HandlerStatusTest, FailingTimerHandlerEndsTheProgramAndItsTimer) {
   classes[0] = classes[2];  // Form3, whose Timer1 ticks, starts
-  bind(0, {10, "Timer1", EventKind::Timer, GetParam().handler});
+  bind(0, {{10, "Timer1", EventKind::Timer, GetParam().handler}});
   ASSERT_TRUE(runtime.launch());
   ASSERT_TRUE(backend.tick("Form3"));
   expectEndedBy(report("Timer1_Timer", "Form3"));
@@ -404,7 +414,7 @@ TEST_P(HandlerStatusTest, FailingTimerHandlerEndsTheProgramAndItsTimer) {
 // the error leaves through that show, so Form2 is never shown, and the click
 // handler's own hold drops after it.
 TEST_P(HandlerStatusTest, FailingLoadHandlerFailsTheShowThatLoadedTheWindow) {
-  bind(1, {0, "Form", EventKind::Load, GetParam().handler});
+  bind(1, {{0, "Form", EventKind::Load, GetParam().handler}});
   ASSERT_TRUE(runtime.launch());
   recorder.calls.clear();
   ASSERT_TRUE(backend.click("Form1", "Command1"));
@@ -417,7 +427,7 @@ TEST_P(HandlerStatusTest, FailingLoadHandlerFailsTheShowThatLoadedTheWindow) {
 }
 
 TEST_P(HandlerStatusTest, FailingLoadHandlerOfTheStartupWindowEndsTheProgramBeforeTheEventLoop) {
-  bind(0, {0, "Form", EventKind::Load, GetParam().handler});
+  bind(0, {{0, "Form", EventKind::Load, GetParam().handler}});
   backend.script([](TestBackend&) { ADD_FAILURE() << "the event loop ran"; });
   EXPECT_EQ(runtime.start(), 1);
   expectEndedBy(report("Form_Load", "Form1"));
@@ -430,5 +440,47 @@ INSTANTIATE_TEST_SUITE_P(
         HandlerCase{"Returned", &returnFailure, nullptr, {Call::Hold, Call::Drop, Call::RuntimeError}},
         HandlerCase{"Raised", &raiseFailure, "Visible (set)", {Call::Hold, Call::RuntimeError, Call::Drop}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// ---------------------------------------------------------------------------
+// While a run-time error is reported
+
+int clicksHandled = 0;
+int ticksHandled = 0;
+
+Status countClick(Runtime&, Window&) {
+  ++clicksHandled;
+  return forms::kStatusOk;
+}
+
+Status countTickAndFail(Runtime&, Window&) {
+  ++ticksHandled;
+  return kHandlerFailure;
+}
+
+// A platform may go on delivering while the report shows (a message box runs
+// its own message loop): a tick that was queued, a click, a close. None of
+// them reaches a handler or unloads a window, so the program ends as the
+// error ends it.
+TEST_F(ProjectTest, EventsDeliveredWhileAnErrorIsReportedReachNoHandler) {
+  clicksHandled = 0;
+  ticksHandled = 0;
+  classes[0] = classes[2];  // Form3, whose Timer1 ticks, starts
+  bind(0, {{10, "Timer1", EventKind::Timer, &countTickAndFail}, {11, "Command1", EventKind::Click, &countClick}});
+  ASSERT_TRUE(runtime.launch());
+  const Window& form3 = *runtime.instanceSlot("Form3");
+  const forms::ControlIndex timer = form3.description()->findControl("Timer1")->index;
+  backend.whileReporting([&](TestBackend& b) {
+    runtime.events().tick(form3.handle(), timer);
+    EXPECT_TRUE(b.click("Form3", "Command1"));
+    EXPECT_TRUE(b.close("Form3"));
+    EXPECT_EQ(b.liveWindowNames(), std::vector<std::string>{"Form3"});
+  });
+  ASSERT_TRUE(backend.tick("Form3"));
+  EXPECT_EQ(ticksHandled, 1);
+  EXPECT_EQ(clicksHandled, 0);
+  EXPECT_EQ(backend.reportedErrors().size(), 1u);
+  EXPECT_EQ(runtime.exitCode(), 1);
+  EXPECT_EQ(backend.quitCode(), 1);
+}
 
 }  // namespace
