@@ -19,6 +19,25 @@ constexpr int kRuntimeErrorExitCode = 1;
 // The window's own entry in its list of controls.
 constexpr std::string_view kFormEntry = "Form";
 
+std::string_view eventName(EventKind event) {
+  switch (event) {
+    case EventKind::Click: return "Click";
+    case EventKind::Load: return "Load";
+    case EventKind::Timer: return "Timer";
+  }
+  return "?";
+}
+
+// "Command1_Click", "Form_Load", "Timer1_Timer": the name of the bound control
+// and of the event. The load has checked that the window's own events are
+// bound to its entry "Form".
+std::string handlerName(const EventBinding& binding) {
+  std::string name(binding.controlName);
+  name += '_';
+  name += eventName(binding.event);
+  return name;
+}
+
 }  // namespace
 
 // Marks the runtime busy for the length of one event.
@@ -68,7 +87,7 @@ std::string ControlRef::qualifiedName() const {
   return text;
 }
 
-Status Global::unload(Window& window) { return runtime_->unload(window); }
+Outcome Global::unload(Window& window) { return runtime_->unload(window); }
 
 // ---------------------------------------------------------------------------
 // Start and slots
@@ -138,46 +157,43 @@ int Runtime::loadedCount() const {
 // ---------------------------------------------------------------------------
 // Loading, showing and unloading windows
 
-Status Runtime::show(Window& window) {
-  lastDetail_.clear();
-  Status status = kStatusOk;
-  if (!window.loaded()) status = load(window);
-  if (!failed(status)) {
-    status = backend_.showWindow(window.handle_);
-    if (failed(status)) lastDetail_ = "the platform could not show the window";
+Outcome Runtime::show(Window& window) {
+  Outcome outcome;
+  if (!window.loaded()) outcome = load(window);
+  if (!failed(outcome)) {
+    const Status status = backend_.showWindow(window.handle_);
+    if (failed(status)) outcome = Outcome(status, "the platform could not show the window");
   }
-  record(Call::Show, window.name(), status);
-  return status;
+  record(Call::Show, window.name(), outcome.status());
+  return outcome;
 }
 
 // Builds the window from its stored layout, then raises its load event. A
-// run-time error inside the load event leaves through here as it is.
-Status Runtime::load(Window& window) {
-  Status status = buildDescription(window);
-  if (!failed(status)) status = createNativeWindow(window);
-  if (!failed(status)) status = startTimers(window);
-  if (failed(status)) {
+// run-time error of the load handler, raised inside it or returned by it,
+// leaves through here as it is, and so through the show that loaded the window.
+Outcome Runtime::load(Window& window) {
+  Outcome outcome = buildDescription(window);
+  if (!failed(outcome)) outcome = createNativeWindow(window);
+  if (!failed(outcome)) outcome = startTimers(window);
+  if (failed(outcome)) {
     if (window.handle_ != 0 && window.description_) backend_.destroyWindow(window.handle_);
     window.description_.reset();
     window.handle_ = 0;
-    return status;
+    return outcome;
   }
   record(Call::Load, window.name());
   raiseLoadEvent(window);
   return kStatusOk;
 }
 
-Status Runtime::buildDescription(Window& window) {
+Outcome Runtime::buildDescription(Window& window) {
   const WindowClass& windowClass = window.windowClass();
   LayoutResult result = readLayout(windowClass.layout);
-  if (!result.ok()) {
-    lastDetail_ = result.error().message();
-    return kStatusBrokenLayout;
-  }
+  if (!result.ok()) return Outcome(kStatusBrokenLayout, result.error().message());
   WindowDescription description = std::move(result).value();
   if (description.classId != windowClass.classId || description.name != windowClass.name) {
-    lastDetail_ = "the stored layout of " + std::string(windowClass.name) + " belongs to another window class";
-    return kStatusClassMismatch;
+    return Outcome(kStatusClassMismatch,
+                   "the stored layout of " + std::string(windowClass.name) + " belongs to another window class");
   }
   for (const EventBinding& binding : windowClass.bindings) {
     const bool isForm = binding.control == 0 && binding.controlName == kFormEntry;
@@ -186,56 +202,50 @@ Status Runtime::buildDescription(Window& window) {
                                        return control.index == binding.control && control.name == binding.controlName;
                                      });
     if (!isForm && !matches) {
-      lastDetail_ = "the stored layout has no control " + std::string(binding.controlName) + " at index " +
-                    std::to_string(binding.control) + " for its event handler";
-      return kStatusBrokenLayout;
+      return Outcome(kStatusBrokenLayout, "the stored layout has no control " + std::string(binding.controlName) +
+                                              " at index " + std::to_string(binding.control) +
+                                              " for its event handler");
     }
   }
   window.description_ = std::move(description);
   return kStatusOk;
 }
 
-Status Runtime::createNativeWindow(Window& window) {
+Outcome Runtime::createNativeWindow(Window& window) {
   window.handle_ = nextHandle_++;
   const Status status = backend_.createWindow(window.handle_, *window.description_);
-  if (failed(status)) {
-    lastDetail_ = "the platform could not create the window";
-    window.handle_ = 0;
-  }
-  return status;
+  if (!failed(status)) return status;
+  window.handle_ = 0;
+  return Outcome(status, "the platform could not create the window");
 }
 
 // A timer ticks every interval from the load of its window on.
-Status Runtime::startTimers(Window& window) {
+Outcome Runtime::startTimers(Window& window) {
   for (const ControlDescription& control : window.description_->controls) {
     if (control.kind != ControlKind::Timer || control.interval.value_or(0) == 0) continue;
     const Status status = backend_.setTimer(window.handle_, control.index, *control.interval);
-    if (failed(status)) {
-      lastDetail_ = "the platform could not start timer " + control.name;
-      return status;
-    }
+    if (failed(status)) return Outcome(status, "the platform could not start timer " + control.name);
   }
   return kStatusOk;
 }
 
 void Runtime::raiseLoadEvent(Window& window) {
-  if (const EventBinding* binding = findBinding(window, 0, EventKind::Load)) binding->handler(*this, window);
+  if (const EventBinding* binding = findBinding(window, 0, EventKind::Load)) callHandler(*binding, window);
 }
 
-Status Runtime::unload(Window& window) {
-  lastDetail_.clear();
-  Status status = kStatusOk;
+Outcome Runtime::unload(Window& window) {
+  Outcome outcome;
   if (window.loaded()) {
-    status = backend_.destroyWindow(window.handle_);
+    const Status status = backend_.destroyWindow(window.handle_);
     if (failed(status)) {
-      lastDetail_ = "the platform could not destroy the window";
+      outcome = Outcome(status, "the platform could not destroy the window");
     } else {
       window.description_.reset();
       window.handle_ = 0;
     }
   }
-  record(Call::Unload, window.name(), status);
-  return status;
+  record(Call::Unload, window.name(), outcome.status());
+  return outcome;
 }
 
 // ---------------------------------------------------------------------------
@@ -246,96 +256,88 @@ ControlRef Runtime::control(Window& window, std::string_view controlName) {
 }
 
 // The control the reference stands for, if its window is still the one it was
-// taken from; otherwise the failing status is left in `status`.
-const ControlDescription* Runtime::controlOf(const ControlRef& ref, Status& status) {
+// taken from; otherwise the failure is left in `outcome`.
+const ControlDescription* Runtime::controlOf(const ControlRef& ref, Outcome& outcome) {
   if (!ref.window_->loaded() || ref.handle_ != ref.window_->handle_) {
-    lastDetail_ = std::string(ref.window_->name()) + " is not loaded";
-    status = kStatusNotLoaded;
+    outcome = Outcome(kStatusNotLoaded, std::string(ref.window_->name()) + " is not loaded");
     return nullptr;
   }
   if (ref.control_ == nullptr) {
-    lastDetail_ = std::string(ref.window_->name()) + " has no control " + ref.name_;
-    status = kStatusNoSuchControl;
+    outcome = Outcome(kStatusNoSuchControl, std::string(ref.window_->name()) + " has no control " + ref.name_);
     return nullptr;
   }
   return ref.control_;
 }
 
 // As controlOf(), for a control that has a visible flag (a timer has none).
-const ControlDescription* Runtime::flaggedControlOf(const ControlRef& ref, Status& status) {
-  const ControlDescription* control = controlOf(ref, status);
+const ControlDescription* Runtime::flaggedControlOf(const ControlRef& ref, Outcome& outcome) {
+  const ControlDescription* control = controlOf(ref, outcome);
   if (control != nullptr && control->kind == ControlKind::Timer) {
-    lastDetail_ = "a timer has no visible flag";
-    status = kStatusWrongKind;
+    outcome = Outcome(kStatusWrongKind, "a timer has no visible flag");
     return nullptr;
   }
   return control;
 }
 
-Status Runtime::visible(const ControlRef& ref, Truth& flag) {
-  lastDetail_.clear();
-  Status status = kStatusOk;
-  if (const ControlDescription* control = flaggedControlOf(ref, status)) {
+Outcome Runtime::visible(const ControlRef& ref, Truth& flag) {
+  Outcome outcome;
+  if (const ControlDescription* control = flaggedControlOf(ref, outcome)) {
     bool shown = false;
-    status = backend_.controlVisible(ref.handle_, control->index, shown);
+    const Status status = backend_.controlVisible(ref.handle_, control->index, shown);
     if (failed(status)) {
-      lastDetail_ = "the platform could not read the visible flag";
+      outcome = Outcome(status, "the platform could not read the visible flag");
     } else {
       flag = toTruth(shown);
     }
   }
-  record(Call::GetVisible, ref, status);
-  return status;
+  record(Call::GetVisible, ref, outcome.status());
+  return outcome;
 }
 
-Status Runtime::setVisible(const ControlRef& ref, Truth flag) {
-  lastDetail_.clear();
-  Status status = kStatusOk;
-  if (const ControlDescription* control = flaggedControlOf(ref, status)) {
-    status = backend_.setControlVisible(ref.handle_, control->index, isTrue(flag));
-    if (failed(status)) lastDetail_ = "the platform could not set the visible flag";
+Outcome Runtime::setVisible(const ControlRef& ref, Truth flag) {
+  Outcome outcome;
+  if (const ControlDescription* control = flaggedControlOf(ref, outcome)) {
+    const Status status = backend_.setControlVisible(ref.handle_, control->index, isTrue(flag));
+    if (failed(status)) outcome = Outcome(status, "the platform could not set the visible flag");
   }
-  record(Call::SetVisible, ref, status);
-  return status;
+  record(Call::SetVisible, ref, outcome.status());
+  return outcome;
 }
 
-Status Runtime::setInterval(const ControlRef& ref, std::int32_t milliseconds) {
-  lastDetail_.clear();
-  Status status = kStatusOk;
-  if (const ControlDescription* control = controlOf(ref, status)) {
+Outcome Runtime::setInterval(const ControlRef& ref, std::int32_t milliseconds) {
+  Outcome outcome;
+  if (const ControlDescription* control = controlOf(ref, outcome)) {
     if (control->kind != ControlKind::Timer) {
-      lastDetail_ = ref.name_ + " is not a timer";
-      status = kStatusWrongKind;
+      outcome = Outcome(kStatusWrongKind, ref.name_ + " is not a timer");
     } else if (milliseconds < 0) {
-      lastDetail_ = "a timer interval cannot be negative";
-      status = kStatusInvalidValue;
+      outcome = Outcome(kStatusInvalidValue, "a timer interval cannot be negative");
     } else {
-      status = backend_.setTimer(ref.handle_, control->index, static_cast<std::uint32_t>(milliseconds));
-      if (failed(status)) lastDetail_ = "the platform could not set the timer";
+      const Status status = backend_.setTimer(ref.handle_, control->index, static_cast<std::uint32_t>(milliseconds));
+      if (failed(status)) outcome = Outcome(status, "the platform could not set the timer");
     }
   }
-  record(Call::SetInterval, ref, status);
-  return status;
+  record(Call::SetInterval, ref, outcome.status());
+  return outcome;
 }
 
 // ---------------------------------------------------------------------------
 // The status test
 
-void Runtime::test(Status status, const ControlRef& object, std::string_view operation) {
-  if (failed(status)) raise(status, object.qualifiedName(), operation);
+void Runtime::test(const Outcome& outcome, const ControlRef& object, std::string_view operation) {
+  if (failed(outcome)) raise(outcome, object.qualifiedName(), operation);
 }
 
-void Runtime::test(Status status, const Window& object, std::string_view operation) {
-  if (failed(status)) raise(status, std::string(object.name()), operation);
+void Runtime::test(const Outcome& outcome, const Window& object, std::string_view operation) {
+  if (failed(outcome)) raise(outcome, std::string(object.name()), operation);
 }
 
-void Runtime::test(Status status, const Global&, std::string_view operation) {
-  if (failed(status)) raise(status, "Global", operation);
+void Runtime::test(const Outcome& outcome, const Global&, std::string_view operation) {
+  if (failed(outcome)) raise(outcome, "Global", operation);
 }
 
-void Runtime::raise(Status status, std::string object, std::string_view operation) {
-  record(Call::RuntimeError, object, status);
-  throw RuntimeError(status, std::move(object), std::string(operation), lastDetail_);
+void Runtime::raise(const Outcome& outcome, std::string object, std::string_view operation) {
+  record(Call::RuntimeError, object, outcome.status());
+  throw RuntimeError(outcome.status(), std::move(object), std::string(operation), outcome.detail());
 }
 
 // ---------------------------------------------------------------------------
@@ -352,9 +354,9 @@ void Runtime::closeRequested(WindowHandle handle) {
   Window* window = windowByHandle(handle);
   if (window == nullptr) return;
   const Dispatch dispatch(busy_);
-  const Status status = unload(*window);
-  if (failed(status)) {
-    endWithError(RuntimeError(status, std::string(window->name()), "Unload", lastDetail_));
+  const Outcome outcome = unload(*window);
+  if (failed(outcome)) {
+    endWithError(RuntimeError(outcome.status(), std::string(window->name()), "Unload", outcome.detail()));
     return;
   }
   endIfNoWindowLoaded();
@@ -377,7 +379,7 @@ void Runtime::deliver(WindowHandle handle, ControlIndex control, EventKind event
 // ends the program. Returns false if it did.
 bool Runtime::runHandler(const EventBinding& binding, Window& window) {
   try {
-    binding.handler(*this, window);
+    callHandler(binding, window);
     return true;
   } catch (const RuntimeError& error) {
     endWithError(error);
@@ -385,6 +387,14 @@ bool Runtime::runHandler(const EventBinding& binding, Window& window) {
     endWithError(RuntimeError(kStatusBackendFailure, std::string(window.name()), "event handler", error.what()));
   }
   return false;
+}
+
+// A handler's status is tested like that of any other call: a negative one is
+// a run-time error of the window of the event, in the handler. The handler has
+// returned by then, so its holds are already dropped.
+void Runtime::callHandler(const EventBinding& binding, Window& window) {
+  const Status status = binding.handler(*this, window);
+  if (failed(status)) test(status, window, handlerName(binding));
 }
 
 const EventBinding* Runtime::findBinding(const Window& window, ControlIndex control, EventKind event) const {
@@ -405,8 +415,9 @@ void Runtime::endIfNoWindowLoaded() {
   if (!ended() && loadedCount() == 0) end(0);
 }
 
-// The timers stop before the report, so that nothing of the program runs
-// while the user reads it; the windows stay until it has been seen.
+// The timers stop before the report and ending_ turns every event away
+// while it shows, so that nothing of the program runs while the user reads
+// it; the windows stay until it has been seen.
 void Runtime::endWithError(const RuntimeError& error) {
   if (ended() || ending_) return;
   ending_ = true;

@@ -3,6 +3,16 @@
 // The forms runtime: default instances, the global service object, loading
 // windows from their stored layouts, the operations the handlers call, event
 // delivery and the end rule. It draws nothing itself; a Backend does.
+//
+// Holds, control references and 16-bit truth values are more than five fixed
+// windows need; they exist because the handlers make the program's calls one
+// for one, and three things rely on them. A run-time error drops a handler's
+// holds in the reverse order of taking them, before it is reported. Each
+// control accessor call yields a reference for one read or one set, released
+// right after: the tick's call-by-call tests and the benchmarks count these
+// calls, so Timer1_Timer takes a fresh reference for every read and every set
+// and must not become a loop over an index of its own. Only -1 reads as true,
+// which the cycle's test of a visible flag for equality with true relies on.
 
 #include <cstdint>
 #include <memory>
@@ -23,7 +33,8 @@ class Window;
 
 enum class EventKind { Click, Load, Timer };
 
-// Every handler is called with the window of its event and returns status 0.
+// Every handler is called with the window of its event and returns status 0;
+// the runtime tests that status as it tests any other.
 using Handler = Status (*)(Runtime& runtime, Window& window);
 
 // Binds one event of one control (index 0: the window itself) to a handler.
@@ -71,14 +82,12 @@ class Window {
 // The runtime's one program-wide object; the handlers use it to unload windows.
 class Global {
  public:
-  Status unload(Window& window);
-  int holds() const { return holds_; }
+  Outcome unload(Window& window);
 
  private:
   friend class Runtime;
   explicit Global(Runtime& runtime) : runtime_(&runtime) {}
   Runtime* runtime_;
-  int holds_ = 0;
 };
 
 // A hold on a window, dropped when it goes out of scope (also when a
@@ -102,8 +111,6 @@ class ControlRef {
   ControlRef(const ControlRef&) = delete;
   ControlRef& operator=(const ControlRef&) = delete;
 
-  Window& window() const { return *window_; }
-  const std::string& name() const { return name_; }
   // "Form3.Picture4"
   std::string qualifiedName() const;
 
@@ -174,24 +181,24 @@ class Runtime : private BackendEvents {
   Global& createGlobalOnFirstUse();
   // The slot's content, without creating anything.
   Window* instanceSlot(std::string_view className) const;
-  Global* globalSlot() const { return global_.get(); }
 
   // Sets the window's visible flag to true: loads it from its stored layout
   // if it is not loaded (its load event runs), then shows it.
-  Status show(Window& window);
+  Outcome show(Window& window);
 
   // The control accessor. It has no status; a control that the loaded window
   // lacks yields a reference whose every operation fails.
   ControlRef control(Window& window, std::string_view controlName);
 
-  Status visible(const ControlRef& control, Truth& flag);
-  Status setVisible(const ControlRef& control, Truth flag);
-  Status setInterval(const ControlRef& control, std::int32_t milliseconds);
+  Outcome visible(const ControlRef& control, Truth& flag);
+  Outcome setVisible(const ControlRef& control, Truth flag);
+  Outcome setInterval(const ControlRef& control, std::int32_t milliseconds);
 
-  // The status test: a negative status raises a RuntimeError.
-  void test(Status status, const ControlRef& object, std::string_view operation);
-  void test(Status status, const Window& object, std::string_view operation);
-  void test(Status status, const Global& object, std::string_view operation);
+  // The status test: a negative status raises a RuntimeError that carries the
+  // status, the object, the operation and the outcome's detail.
+  void test(const Outcome& outcome, const ControlRef& object, std::string_view operation);
+  void test(const Outcome& outcome, const Window& object, std::string_view operation);
+  void test(const Outcome& outcome, const Global& object, std::string_view operation);
 
   // How many windows are loaded, and whether the program has ended.
   int loadedCount() const;
@@ -214,25 +221,30 @@ class Runtime : private BackendEvents {
   void tick(WindowHandle window, ControlIndex timer) override;
   void closeRequested(WindowHandle window) override;
 
-  Status unload(Window& window);
-  Status load(Window& window);
-  Status buildDescription(Window& window);
-  Status createNativeWindow(Window& window);
-  Status startTimers(Window& window);
+  Outcome unload(Window& window);
+  Outcome load(Window& window);
+  Outcome buildDescription(Window& window);
+  Outcome createNativeWindow(Window& window);
+  Outcome startTimers(Window& window);
   void raiseLoadEvent(Window& window);
+  void callHandler(const EventBinding& binding, Window& window);
 
   void deliver(WindowHandle handle, ControlIndex control, EventKind event);
   bool runHandler(const EventBinding& binding, Window& window);
+  // No event reaches a handler, and no close request unloads a window, once
+  // the program has ended, while a run-time error is being reported (a
+  // platform may deliver from inside the report, as a message box's own
+  // message loop does), or while another event is being handled.
   bool accepting() const { return !ended() && !ending_ && !busy_; }
   void stopAllTimers();
   const EventBinding* findBinding(const Window& window, ControlIndex control, EventKind event) const;
   Window* windowByHandle(WindowHandle handle) const;
-  const ControlDescription* controlOf(const ControlRef& ref, Status& status);
-  const ControlDescription* flaggedControlOf(const ControlRef& ref, Status& status);
+  const ControlDescription* controlOf(const ControlRef& ref, Outcome& outcome);
+  const ControlDescription* flaggedControlOf(const ControlRef& ref, Outcome& outcome);
   void endIfNoWindowLoaded();
   void endWithError(const RuntimeError& error);
   void end(int exitCode);
-  [[noreturn]] void raise(Status status, std::string object, std::string_view operation);
+  [[noreturn]] void raise(const Outcome& outcome, std::string object, std::string_view operation);
   void record(Call call, std::string_view object, Status status = kStatusOk);
   void record(Call call, const ControlRef& ref, Status status = kStatusOk);
 
@@ -242,7 +254,6 @@ class Runtime : private BackendEvents {
   std::unique_ptr<Global> global_;
   WindowHandle nextHandle_ = 1;
   int openRefs_ = 0;
-  std::string lastDetail_;  // what the runtime knows of the last failure's cause
   std::optional<int> exitCode_;
   bool ending_ = false;  // a run-time error is being reported
   bool busy_ = false;    // an event is being handled

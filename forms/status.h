@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quastrum::forms {
 
@@ -30,6 +31,26 @@ inline constexpr Status kStatusNotLoaded = -4;
 inline constexpr Status kStatusNoSuchControl = -5;
 inline constexpr Status kStatusWrongKind = -6;
 inline constexpr Status kStatusInvalidValue = -7;
+
+// A status together with what the runtime knows of its failure's cause, so
+// that the status test reports the cause of this very call and not one that
+// another call left behind. A bare status (a handler's, a backend's) converts
+// to one with nothing known of the cause. Success carries an empty detail,
+// which allocates nothing.
+class Outcome {
+ public:
+  Outcome(Status status = kStatusOk) : status_(status) {}
+  Outcome(Status status, std::string detail) : status_(status), detail_(std::move(detail)) {}
+
+  Status status() const { return status_; }
+  const std::string& detail() const { return detail_; }
+
+ private:
+  Status status_;
+  std::string detail_;
+};
+
+inline bool failed(const Outcome& outcome) { return failed(outcome.status()); }
 
 // The run-time error that a failing status test raises. It carries the
 // status, the object called and the operation, plus whatever the runtime

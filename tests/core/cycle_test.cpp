@@ -27,7 +27,7 @@ class CycleTest : public ::testing::Test {
   void SetUp() override {
     backend.connect(runtime.events());
     runtime.setObserver(&recorder);
-    ASSERT_EQ(runtime.show(runtime.createOnFirstUse("Form3")), forms::kStatusOk);
+    ASSERT_EQ(runtime.show(runtime.createOnFirstUse("Form3")).status(), forms::kStatusOk);
   }
 
   Names visible() const {

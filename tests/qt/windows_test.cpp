@@ -438,7 +438,7 @@ TEST(StoredWindowsCycle, TickChangesOnlyTheBoxesThatChangeAndNineTicksComeBackRo
   QtBackend backend;
   forms::Runtime runtime(backend, screens::project());
   forms::Window& form3 = runtime.createOnFirstUse("Form3");
-  ASSERT_EQ(runtime.show(form3), kStatusOk);
+  ASSERT_EQ(runtime.show(form3).status(), kStatusOk);
   QWidget* window = backend.windowWidget(form3.handle());
   ASSERT_NE(window, nullptr);
   const auto boxRect = [&](int k) {
