@@ -4,8 +4,9 @@
 # take the close button away), checks each window's title, client area,
 # position and control-box hints, clicks through the whole chain with the
 # mouse, watches the draw step about every 50 ms, closes Form5 through the
-# window manager and checks the exit code. Also checks the one-line refusal
-# where there is no display.
+# window manager and checks the exit code. Also checks the refusals where
+# there is no display, where the display cannot be reached and where the
+# platform cannot be loaded.
 #
 # Usage: tests/qt/run_xvfb_e2e.sh BUILD_DIR [SCREENSHOT_DIR]
 # With SCREENSHOT_DIR, each window is saved there as formN.png, title bar included.
@@ -65,14 +66,35 @@ set -e
 grep -qi display "$work/nodisplay.err" || fail "without a display, the message does not say so: $(cat "$work/nodisplay.err")"
 pass "without a display: exit $code, \"$(cat "$work/nodisplay.err")\""
 
+# Where Qt cannot start, a first line of ours names what could not be opened
+# and Qt's own lines that give the cause follow; exit code 2, no abort.
+# Runs the program in the given environment; its standard error lands in
+# $work/$name.err.
+refused_start() {
+  local name=$1 code
+  shift
+  set +e
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" "$program" >"$work/$name.out" 2>"$work/$name.err"
+  code=$?
+  set -e
+  [ "$code" -eq 2 ] || fail "$name: the program exited with $code, not 2: $(cat "$work/$name.err")"
+}
+
 # A display that is named but cannot be reached.
-set +e
-env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:999 "$program" >"$work/baddisplay.out" 2>"$work/baddisplay.err"
-code=$?
-set -e
-[ "$code" -ne 0 ] && [ "$code" -lt 128 ] || fail "with an unreachable display the program exited with $code"
-[ "$(wc -l <"$work/baddisplay.err")" -eq 1 ] || fail "with an unreachable display, standard error is not one line: $(cat "$work/baddisplay.err")"
-pass "with an unreachable display: exit $code, \"$(cat "$work/baddisplay.err")\""
+refused_start baddisplay DISPLAY=:999
+head -n 1 "$work/baddisplay.err" | grep -q '^quastrum: cannot open the graphical display DISPLAY=:999$' ||
+  fail "with an unreachable display, the first line does not name it: $(cat "$work/baddisplay.err")"
+grep -q 'could not connect to display :999' "$work/baddisplay.err" ||
+  fail "with an unreachable display, Qt's cause is not passed on: $(cat "$work/baddisplay.err")"
+pass "with an unreachable display: exit 2, \"$(head -n 1 "$work/baddisplay.err")\""
+
+# A platform that Qt has no plugin for.
+refused_start badplatform QT_QPA_PLATFORM=nonesuch
+head -n 1 "$work/badplatform.err" | grep -q '^quastrum: .*"nonesuch"' ||
+  fail "with an unknown platform, the first line does not name it: $(cat "$work/badplatform.err")"
+grep -q 'Could not find the Qt platform plugin "nonesuch"' "$work/badplatform.err" ||
+  fail "with an unknown platform, Qt's cause is not passed on: $(cat "$work/badplatform.err")"
+pass "with an unknown platform: exit 2, $(paste -s -d '|' "$work/badplatform.err" | sed 's/|/ | /g')"
 
 # ---------------------------------------------------------------------------
 # The virtual display and the window manager
