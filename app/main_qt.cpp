@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr int kNoDisplayExitCode = 2;
+// Without a display, or when Qt cannot start its platform.
+constexpr int kCannotStartExitCode = 2;
 
 void sayNoDisplay() {
   std::fputs("quastrum: no graphical display to open the windows on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
@@ -35,25 +36,40 @@ bool displayNamed() {
   return false;
 }
 
-// Qt ends the process with an abort (and a core dump) when it cannot reach
-// the display it was given. While the application starts, a fatal message
-// ends the program with one clear line instead, and the platform's warnings
-// are kept back so that they do not bury it; they are passed on once the
-// start succeeded.
+// Qt ends the process with an abort (and a core dump) when it cannot load
+// its platform or reach the display it was given. While the application
+// starts, a fatal message ends the program instead with one clear line of
+// ours, followed by the lines that Qt gave as the cause; until then Qt's
+// messages are kept back so that they do not bury that line. They are
+// passed on once the start succeeded.
 std::vector<std::pair<QtMsgType, std::string>> gStartupMessages;
 QtMessageHandler gPreviousHandler = nullptr;
 
-void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  (void)context;
-  if (type == QtFatalMsg) {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    std::fprintf(stderr, "quastrum: cannot open the graphical display%s%s%s%s\n", display ? " DISPLAY=" : "",
-                 display ? display : "", wayland ? " WAYLAND_DISPLAY=" : "", wayland ? wayland : "");
-    std::fflush(stderr);
-    std::_Exit(kNoDisplayExitCode);
+// The first line when Qt cannot start: the platform the user chose, or else
+// the display that Qt's default platform was to open.
+std::string cannotStartLine() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && *platform != '\0') {
+    return std::string("quastrum: cannot load the graphical platform \"") + platform + "\" named by QT_QPA_PLATFORM";
   }
-  gStartupMessages.emplace_back(type, message.toStdString());
+  std::string line = "quastrum: cannot open the graphical display";
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (const char* value = std::getenv(name)) line = line + " " + name + "=" + value;
+  }
+  return line;
+}
+
+void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", cannotStartLine().c_str());
+    for (const auto& [keptType, kept] : gStartupMessages) {
+      if (keptType != QtDebugMsg) std::fprintf(stderr, "%s\n", kept.c_str());
+    }
+    std::fflush(stderr);
+    std::_Exit(kCannotStartExitCode);
+  }
+  // Formatted as Qt's own handler would print it, its category first.
+  gStartupMessages.emplace_back(type, qFormatLogMessage(type, context, message).toStdString());
 }
 
 }  // namespace
@@ -66,7 +82,7 @@ int main(int argc, char** argv) {
 
   if (!displayNamed()) {
     sayNoDisplay();
-    return kNoDisplayExitCode;
+    return kCannotStartExitCode;
   }
 
   // Integer scale factors keep one picture pixel on a whole number of

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds every configuration and runs every test:
-# the unit and offscreen tests, the sanitizer build, a bounded fuzz run, the
-# benchmarks once, the Linux program under Xvfb, and Quastrum.exe under Wine.
+# the unit and offscreen tests, the same tests and the Linux program end to
+# end under the sanitizers, a bounded fuzz run, the benchmarks once, the
+# Linux program under Xvfb, and Quastrum.exe under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,10 +16,11 @@ cmake --preset debug
 cmake --build --preset debug
 ctest --preset debug
 
-step "sanitizer build (ASan, UBSan) and tests"
+step "sanitizer build (ASan, UBSan): the tests, and the Linux program under Xvfb"
 cmake --preset sanitize
 cmake --build --preset sanitize
 ctest --preset sanitize
+tests/qt/run_xvfb_e2e.sh --draw-seconds 5 build/sanitize
 
 step "fuzzing the stored-layout reader"
 cmake --preset fuzz

@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QByteArrayView>
 #include <QCloseEvent>
-#include <QFont>
-#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QMessageBox>
@@ -29,6 +27,7 @@
 
 #include "forms/cp1252.h"
 #include "forms/layout.h"
+#include "forms/qt/text_font.h"
 #include "forms/text_wrap.h"
 
 namespace quastrum::qt {
@@ -50,33 +49,6 @@ QString fromCp1252(std::string_view text) { return QString::fromStdU16String(for
 QRect toPixels(const forms::TwipsRect& rect) {
   return QRect(rect.left / forms::kTwipsPerPixel, rect.top / forms::kTwipsPerPixel,
                rect.width / forms::kTwipsPerPixel, rect.height / forms::kTwipsPerPixel);
-}
-
-// The one font of every text, measured once. Its advances are whole pixels
-// and kerning is off, so the line breaking measures exactly what the drawing
-// puts on screen.
-struct TextFont {
-  QFont font;
-  forms::Advances advances{};
-  int lineHeight = 0;
-  int ascent = 0;
-};
-
-TextFont makeTextFont() {
-  TextFont text;
-  text.font = QFont(QString::fromLatin1(kFontFamily));
-  text.font.setPixelSize(kFontPixelSize);
-  text.font.setKerning(false);
-  text.font.setHintingPreference(QFont::PreferFullHinting);
-  const QFontMetrics metrics(text.font);
-  for (int byte = 0; byte < 256; ++byte) {
-    const char c = static_cast<char>(byte);
-    const std::u16string unit = forms::cp1252ToUtf16(std::string_view(&c, 1));
-    text.advances[static_cast<std::size_t>(byte)] = metrics.horizontalAdvance(QChar(unit[0]));
-  }
-  text.lineHeight = metrics.height();
-  text.ascent = metrics.ascent();
-  return text;
 }
 
 // The top-level widget of one window. A close request goes to the runtime,
@@ -102,20 +74,20 @@ class WindowWidget final : public QWidget {
 // label, or outside the window, Qt's clipping cuts off.
 class LabelWidget final : public QWidget {
  public:
-  LabelWidget(QWidget* parent, const TextFont& textFont, std::string_view caption, int width)
-      : QWidget(parent) {
+  LabelWidget(QWidget* parent, TextFont& textFont, std::string_view caption, int width) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFont(textFont.font);
+    setFont(textFont.font());
     const QString text = fromCp1252(caption);
     setAccessibleName(text);
+    const forms::Advances& advances = textFont.advancesOf(caption);
     int top = 0;
-    for (const forms::TextLine& line : forms::wrapText(caption, width, textFont.advances)) {
+    for (const forms::TextLine& line : forms::wrapText(caption, width, advances)) {
       int x = 0;
       for (std::size_t i = line.begin; i < line.begin + line.length; ++i) {
-        if (caption[i] != ' ') glyphs_.push_back({QPoint(x, top + textFont.ascent), QString(text[qsizetype(i)])});
-        x += textFont.advances[static_cast<unsigned char>(caption[i])];
+        if (caption[i] != ' ') glyphs_.push_back({QPoint(x, top + textFont.ascent()), QString(text[qsizetype(i)])});
+        x += advances[static_cast<unsigned char>(caption[i])];
       }
-      top += textFont.lineHeight;
+      top += textFont.lineHeight();
     }
   }
 
@@ -215,7 +187,7 @@ struct QtBackend::State {
     std::map<ControlIndex, Control> controls;
   };
 
-  TextFont textFont = makeTextFont();
+  TextFont textFont;
   QIcon icon{QStringLiteral(":/quastrum/quastrum.ico")};
   std::map<WindowHandle, NativeWindow> windows;
   forms::BackendEvents* events = nullptr;
@@ -254,7 +226,7 @@ WindowWidget* QtBackend::State::buildWindow(WindowHandle handle, const WindowDes
   widget->setObjectName(QString::fromStdString(description.name));
   widget->setWindowTitle(fromCp1252(description.caption.value_or(std::string())));
   widget->setWindowIcon(icon);
-  widget->setFont(textFont.font);
+  widget->setFont(textFont.font());
   // The stored rectangle is the client area: its place on the screen, where
   // the window manager allows it, and its exact size, which never changes.
   const QRect client = toPixels(description.client);

@@ -4,22 +4,40 @@
 # take the close button away), checks each window's title, client area,
 # position and control-box hints, clicks through the whole chain with the
 # mouse, watches the draw step about every 50 ms, closes Form5 through the
-# window manager and checks the exit code. Also checks the one-line refusal
-# where there is no display.
+# window manager and checks the exit code. Also checks the refusals where
+# there is no display, where the display cannot be reached and where the
+# platform cannot be loaded.
 #
-# Usage: tests/qt/run_xvfb_e2e.sh BUILD_DIR [SCREENSHOT_DIR]
-# With SCREENSHOT_DIR, each window is saved there as formN.png, title bar included.
+# Usage: tests/qt/run_xvfb_e2e.sh [--draw-seconds N] BUILD_DIR [SCREENSHOT_DIR]
+# The draw is watched for N seconds (2 when not given). With SCREENSHOT_DIR,
+# each window is saved there as formN.png, title bar included. A build with
+# AddressSanitizer and UndefinedBehaviorSanitizer fails the run on any
+# report (leaks of system libraries aside, see lsan.supp).
 # Needs: xvfb, xdotool, jwm, x11-utils (xprop, xwininfo, xdpyinfo), x11-apps (xwd), imagemagick.
 set -euo pipefail
 
-build=${1:?usage: run_xvfb_e2e.sh BUILD_DIR [SCREENSHOT_DIR]}
+usage="usage: run_xvfb_e2e.sh [--draw-seconds N] BUILD_DIR [SCREENSHOT_DIR]"
+draw_seconds=2
+if [ "${1:-}" = --draw-seconds ]; then
+  draw_seconds=${2:?$usage}
+  shift 2
+fi
+build=${1:?$usage}
 shots=${2:-}
 program=$(cd "$build" && pwd)/app/quastrum
+here=$(cd "$(dirname "$0")" && pwd)
 [ -x "$program" ] || { echo "e2e: no program at $program" >&2; exit 1; }
 for tool in Xvfb xdotool jwm xprop xwininfo xdpyinfo xwd convert; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (see tools/setup-debian.sh)" >&2; exit 1; }
 done
 [ -z "$shots" ] || mkdir -p "$shots"
+
+# What a sanitized build reports ends it with this exit code, which no path
+# of the program uses; an unsanitized build ignores the variables.
+sanitizer_exit=23
+export ASAN_OPTIONS="halt_on_error=1:exitcode=$sanitizer_exit:detect_leaks=1"
+export UBSAN_OPTIONS="halt_on_error=1:exitcode=$sanitizer_exit:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 
 work=$(mktemp -d)
 pids=()
@@ -31,8 +49,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
+program_pid=
 fail() {
   echo "e2e: FAILED: $*" >&2
+  local code
+  if [ -n "$program_pid" ] && ! kill -0 "$program_pid" 2>/dev/null; then
+    code=0
+    wait "$program_pid" 2>/dev/null || code=$?
+    echo "e2e: the program had ended, with exit code $code$([ "$code" -ne "$sanitizer_exit" ] || echo ": a sanitizer's report")" >&2
+  fi
   if [ -s "$work/program.err" ]; then
     echo "e2e: the program's standard error:" >&2
     sed 's/^/  /' "$work/program.err" >&2
@@ -65,14 +90,35 @@ set -e
 grep -qi display "$work/nodisplay.err" || fail "without a display, the message does not say so: $(cat "$work/nodisplay.err")"
 pass "without a display: exit $code, \"$(cat "$work/nodisplay.err")\""
 
+# Where Qt cannot start, a first line of ours names what could not be opened
+# and Qt's own lines that give the cause follow; exit code 2, no abort.
+# Runs the program in the given environment; its standard error lands in
+# $work/$name.err.
+refused_start() {
+  local name=$1 code
+  shift
+  set +e
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" "$program" >"$work/$name.out" 2>"$work/$name.err"
+  code=$?
+  set -e
+  [ "$code" -eq 2 ] || fail "$name: the program exited with $code, not 2: $(cat "$work/$name.err")"
+}
+
 # A display that is named but cannot be reached.
-set +e
-env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:999 "$program" >"$work/baddisplay.out" 2>"$work/baddisplay.err"
-code=$?
-set -e
-[ "$code" -ne 0 ] && [ "$code" -lt 128 ] || fail "with an unreachable display the program exited with $code"
-[ "$(wc -l <"$work/baddisplay.err")" -eq 1 ] || fail "with an unreachable display, standard error is not one line: $(cat "$work/baddisplay.err")"
-pass "with an unreachable display: exit $code, \"$(cat "$work/baddisplay.err")\""
+refused_start baddisplay DISPLAY=:999
+head -n 1 "$work/baddisplay.err" | grep -q '^quastrum: cannot open the graphical display DISPLAY=:999$' ||
+  fail "with an unreachable display, the first line does not name it: $(cat "$work/baddisplay.err")"
+grep -q 'could not connect to display :999' "$work/baddisplay.err" ||
+  fail "with an unreachable display, Qt's cause is not passed on: $(cat "$work/baddisplay.err")"
+pass "with an unreachable display: exit 2, \"$(head -n 1 "$work/baddisplay.err")\""
+
+# A platform that Qt has no plugin for.
+refused_start badplatform QT_QPA_PLATFORM=nonesuch
+head -n 1 "$work/badplatform.err" | grep -q '^quastrum: .*"nonesuch"' ||
+  fail "with an unknown platform, the first line does not name it: $(cat "$work/badplatform.err")"
+grep -q 'Could not find the Qt platform plugin "nonesuch"' "$work/badplatform.err" ||
+  fail "with an unknown platform, Qt's cause is not passed on: $(cat "$work/badplatform.err")"
+pass "with an unknown platform: exit 2, $(paste -s -d '|' "$work/badplatform.err" | sed 's/|/ | /g')"
 
 # ---------------------------------------------------------------------------
 # The virtual display and the window manager
@@ -190,12 +236,12 @@ same_window_stays() {
   [ "$window" = "$before" ] || fail "a click on a label of $name replaced the window"
 }
 
-# The draw steps about every 50 ms: sample the window for two seconds and
+# The draw steps about every 50 ms: sample the window for a few seconds and
 # count how often what it shows changes.
 check_cycle() {
   local start end elapsed changes=0 samples=0 last="" now
   start=$(date +%s%N)
-  end=$((start + 2000000000))
+  end=$((start + draw_seconds * 1000000000))
   while [ "$(date +%s%N)" -lt "$end" ]; do
     now=$(xwd -id "$window" -silent | md5sum | cut -c1-32)
     samples=$((samples + 1))
@@ -254,6 +300,8 @@ set +e
 wait "$program_pid"
 code=$?
 set -e
+program_pid=
+[ "$code" -ne "$sanitizer_exit" ] || fail "the program ended with a sanitizer's report (exit code $code)"
 [ "$code" -eq 0 ] || fail "the program ended with exit code $code"
 pass "closing Form5 ended the program with exit code 0"
 echo "e2e: all checks passed"

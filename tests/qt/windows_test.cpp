@@ -6,6 +6,7 @@
 // the buttons answer a click.
 
 #include <QApplication>
+#include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -32,6 +33,7 @@
 #include "forms/cp1252.h"
 #include "forms/layout_reader.h"
 #include "forms/qt/qt_backend.h"
+#include "forms/qt/text_font.h"
 #include "forms/runtime.h"
 #include "forms/text_wrap.h"
 #include "qt_test_support.h"
@@ -218,6 +220,44 @@ TEST_F(StoredWindowsTest, ButtonCaptionsFitTheirButtons) {
     EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text()), room.width());
     EXPECT_LE(QFontMetrics(button->font()).height(), room.height());
     ASSERT_EQ(backend_.destroyWindow(kHandle), kStatusOk);
+  }
+}
+
+TEST(StoredWindowsText, EveryByteIsLaidOutAtTheAdvanceTheFontMetricsGiveIt) {
+  // The font set up here, apart from the backend's, measures each character
+  // alone: the advances that the line breaking has always used.
+  QFont reference(QString::fromLatin1(kFontFamily));
+  reference.setPixelSize(kFontPixelSize);
+  reference.setKerning(false);
+  reference.setHintingPreference(QFont::PreferFullHinting);
+  const QFontMetrics metrics(reference);
+
+  // Every caption of the five windows through one font, as the program
+  // measures them, so that a byte met again comes from an earlier text;
+  // then every byte of code page 1252, the control characters included.
+  std::vector<std::string> texts;
+  for (const StoredWindow& window : kWindows) {
+    forms::LayoutResult result = forms::readLayout(window.layout());
+    ASSERT_TRUE(result.ok()) << window.name;
+    const WindowDescription description = std::move(result).value();
+    if (description.caption) texts.push_back(*description.caption);
+    for (const forms::ControlDescription& control : description.controls) {
+      if (control.caption) texts.push_back(*control.caption);
+    }
+  }
+  std::string everyByte;
+  for (int byte = 0; byte < 256; ++byte) everyByte += static_cast<char>(byte);
+  texts.push_back(everyByte);
+
+  TextFont textFont;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(forms::cp1252ToUtf8(text));
+    const forms::Advances& advances = textFont.advancesOf(text);
+    for (const char c : text) {
+      const QString unit = QString::fromStdU16String(forms::cp1252ToUtf16(std::string_view(&c, 1)));
+      EXPECT_EQ(advances[static_cast<unsigned char>(c)], metrics.horizontalAdvance(unit.at(0)))
+          << "byte " << int(static_cast<unsigned char>(c));
+    }
   }
 }
 

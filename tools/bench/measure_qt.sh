@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
 # Measures the Linux program on a virtual display, with public tools:
-# start-up to the first window shown and peak memory, each against the bare
-# Qt window built beside it (hyperfine, /proc/PID/status), the processor
-# time that Form3's running cycle costs (/proc/PID/stat over ten seconds),
-# and the spread of the tick period (qt_tick_probe, a few hundred ticks).
+# start-up to Form1's text drawn and peak memory, side by side in one run
+# with its peer bare_qt_form1 (a bare Qt window that shows Form1's texts in
+# the same font, with the same icon), the runs of the two alternating:
+# hyperfine times the whole run, wait_mapped the map, the text drawn and the
+# peak resident memory (/proc/PID/status). Then the processor time that
+# Form3's running cycle costs (/proc/PID/stat over ten seconds) beside a bare
+# picture cycle, and the spread of the tick period (qt_tick_probe, a few
+# hundred ticks).
 #
-# Usage: tools/bench/measure_qt.sh BUILD_DIR   (the release build is the one to quote)
-# Needs: xvfb, xdotool, hyperfine, x11-utils, libxcb1-dev (for wait_mapped).
+# Usage: tools/bench/measure_qt.sh BUILD_DIR [ROUNDS]
+# The release build is the one to quote; ROUNDS of the alternation, 20 when
+# not given. Needs: xvfb, xdotool, hyperfine, x11-utils, python3, libxcb1-dev
+# (for wait_mapped).
 set -euo pipefail
 
-build=$(cd "${1:?usage: measure_qt.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: measure_qt.sh BUILD_DIR [ROUNDS]}" && pwd)
+rounds=${2:-20}
+here=$(cd "$(dirname "$0")" && pwd)
 program=$build/app/quastrum
+peer=$build/tools/bench/bare_qt_form1
 bare=$build/tools/bench/bare_qt_window
 bare_cycle=$build/tools/bench/bare_qt_cycle
 waiter=$build/tools/bench/wait_mapped
 probe=$build/tools/bench/qt_tick_probe
-for file in "$program" "$bare" "$bare_cycle" "$waiter" "$probe"; do
+for file in "$program" "$peer" "$bare" "$bare_cycle" "$waiter" "$probe"; do
   [ -x "$file" ] || { echo "measure: $file is missing" >&2; exit 1; }
 done
 
@@ -49,27 +58,27 @@ echo "nproc: $(nproc)"
 lscpu | head -n 15 | grep -E 'Model name|^CPU\(s\)|Thread|Core|Socket|MHz' || true
 echo
 
-echo "== start-up to the first window's text drawn (hyperfine; the program ended once its text shows)"
-hyperfine --warmup 3 --runs 40 --style basic \
-  -n quastrum "$waiter 0 $program" \
-  -n "bare_qt_window button" "$waiter 0 $bare button"
+# Alternating the programs round by round spreads any drift of the machine
+# (other work on it, clock changes) over both alike.
+echo "== start-up to Form1's text drawn, the whole timed run (hyperfine, $rounds rounds of 4 runs each, alternating)"
+for round in $(seq "$rounds"); do
+  # Its warnings about outliers would repeat every round; they are shown only if a run fails.
+  hyperfine -N --warmup 1 --runs 4 --style none --export-json "$work/hyperfine-$round.json" \
+    -n quastrum "$waiter 0 $program" \
+    -n bare_qt_form1 "$waiter 0 $peer" >/dev/null 2>"$work/hyperfine.err" ||
+    { cat "$work/hyperfine.err" >&2; exit 1; }
+done
+/usr/bin/python3 "$here/startup_summary.py" hyperfine "$work"/hyperfine-*.json
 echo
 
-echo "== start-up to map and to text drawn as the waiter clocks them, peak resident memory 500 ms after (40 runs each)"
-for name in quastrum bare_qt_window "bare_qt_window button"; do
-  case $name in
-    quastrum) target=(500 "$program") ;;
-    "bare_qt_window button") target=(500 "$bare" button) ;;
-    *) target=(--map-only 500 "$bare") ;;
-  esac
-  # The empty bare window draws no text: only its map and memory count.
-  for _ in $(seq 40); do "$waiter" "${target[@]}"; done | awk -v name="$name" '
-    { ms += $1; mss += $1 * $1; dr += $2; drs += $2 * $2; kb += $3; n++ }
-    END {
-      m = ms / n; d = dr / n
-      text = d < 0 ? "no text" : sprintf("text drawn %.1f ms (sd %.1f)", d, sqrt(drs / n - d * d))
-      printf "%-22s map %.1f ms (sd %.1f)   %s   peak RSS %.0f KiB\n", name, m, sqrt(mss / n - m * m), text, kb / n }'
-done
+echo "== start-up to the map and to the text drawn as the waiter clocks them, peak resident memory 500 ms after"
+echo "   ($((rounds * 2)) runs of each, alternating; the empty bare window draws no text: its map and memory only)"
+for _ in $(seq $((rounds * 2))); do
+  echo "quastrum $("$waiter" 500 "$program")"
+  echo "bare_qt_form1 $("$waiter" 500 "$peer")"
+  echo "bare_qt_window $("$waiter" --map-only 500 "$bare")"
+done >"$work/waiter.txt"
+/usr/bin/python3 "$here/startup_summary.py" waiter "$work/waiter.txt"
 echo
 
 echo "== processor time of Form3's running cycle (10 s, /proc/PID/stat)"
