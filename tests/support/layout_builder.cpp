@@ -75,6 +75,11 @@ BlockSource& BlockSource::entry(std::uint8_t code, Bytes value) {
   return *this;
 }
 
+BlockSource& BlockSource::without(std::uint8_t code) {
+  entries_.erase(code);
+  return *this;
+}
+
 BlockSource window(std::string name) { return BlockSource(std::move(name), kWindowKind); }
 BlockSource pictureBox(std::string name) { return BlockSource(std::move(name), kPictureBoxKind); }
 BlockSource label(std::string name) { return BlockSource(std::move(name), kLabelKind); }

@@ -37,6 +37,7 @@ class BlockSource {
   BlockSource& client(std::uint32_t left, std::uint32_t top, std::uint32_t width, std::uint32_t height);  // 0x35
   BlockSource& noControlBox();                                                  // 0x28 = 0 and 0x32 = 0
   BlockSource& entry(std::uint8_t code, Bytes value);
+  BlockSource& without(std::uint8_t code);
 
   const std::string& name() const { return name_; }
   std::uint8_t kind() const { return kind_; }
