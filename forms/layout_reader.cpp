@@ -160,7 +160,13 @@ struct MemberOf<Type Owner::*> {
 };
 
 class Reader;
-using ReadProperty = bool (*)(Reader&, Cursor&, std::uint8_t code);
+
+// Reads one value and stores it in its field of the description, and says
+// whose field that is.
+struct FieldReader {
+  bool (*read)(Reader&, Cursor&, std::uint8_t code);
+  bool ofWindow;
+};
 
 enum class Need { Required, Optional };
 
@@ -172,7 +178,7 @@ struct Property {
   std::uint8_t code;
   const char* name;
   Need need;
-  ReadProperty read;
+  FieldReader field;
 };
 
 class Reader {
@@ -266,7 +272,9 @@ bool readField(Reader& reader, Cursor& cursor, std::uint8_t code) {
 
 // Reads a value stored as `Stored` into the description's `Field`.
 template <class Stored, auto Field>
-constexpr ReadProperty field = &readField<Stored, Field>;
+constexpr FieldReader field = {
+    &readField<Stored, Field>,
+    std::is_same_v<typename MemberOf<decltype(Field)>::Description, WindowDescription>};
 
 constexpr Need kRequired = Need::Required;
 constexpr Need kOptional = Need::Optional;
@@ -307,6 +315,19 @@ constexpr Property kProperties[] = {
     {ControlKind::Timer, 0x07, "code 0x07", kOptional, field<U32, &Control::code07>},
     {ControlKind::Timer, 0x08, "code 0x08", kOptional, field<U32, &Control::code08>},
 };
+
+// Each row fills a field of its own kind's description, and no code stands
+// twice in one kind.
+consteval bool tableIsConsistent() {
+  for (const Property& row : kProperties) {
+    if ((row.kind == ControlKind::Window) != row.field.ofWindow) return false;
+    for (const Property& other : kProperties) {
+      if (&other != &row && other.kind == row.kind && other.code == row.code) return false;
+    }
+  }
+  return true;
+}
+static_assert(tableIsConsistent());
 
 const Property* findProperty(ControlKind kind, std::uint8_t code) {
   for (const Property& property : kProperties) {
@@ -496,7 +517,7 @@ bool Reader::readProperties(Cursor& cursor, std::size_t blockStart, std::uint32_
                   codeOffset);
     }
     previousCode = code;
-    if (!property->read(*this, cursor, code)) return false;
+    if (!property->field.read(*this, cursor, code)) return false;
     carried.set(code);
   }
   if (cursor.offset() != endByteOffset) {
