@@ -18,6 +18,7 @@
 
 #include "forms/layout_reader.h"
 #include "forms/win32/win32_backend.h"
+#include "screen_capture.h"
 #include "tests/support/layout_cases.h"
 
 namespace {
@@ -61,41 +62,13 @@ void pumpMessages() {
   }
 }
 
-// What the screen shows of a rectangle in screen coordinates, as 0xRRGGBB, top row first.
-std::vector<std::uint32_t> captureScreen(const RECT& area) {
-  const int width = area.right - area.left;
-  const int height = area.bottom - area.top;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-  GdiFlush();
-  const auto* words = static_cast<const std::uint32_t*>(bits);
-  std::vector<std::uint32_t> pixels(words, words + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  for (std::uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return pixels;
-}
-
 // The pixels of the box that differ from its picture, drawn from its
 // top-left corner, with the background where the picture does not reach.
 int boxMismatches(HWND box, const quastrum::testing::Pixels& picture) {
   RECT client{};
   GetClientRect(box, &client);
   MapWindowPoints(box, nullptr, reinterpret_cast<POINT*>(&client), 2);
-  const std::vector<std::uint32_t> shown = captureScreen(client);
+  const quastrum::win32::testing::Pixels shown = quastrum::win32::testing::captureScreen(client);
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
   const std::uint32_t background = static_cast<std::uint32_t>(GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face));
   const int width = client.right - client.left;
@@ -105,7 +78,7 @@ int boxMismatches(HWND box, const quastrum::testing::Pixels& picture) {
     for (int x = 0; x < width; ++x) {
       const bool inPicture = x < picture.width && y < picture.height;
       const std::uint32_t expected = inPicture ? picture.at(x, y) : background;
-      if (shown[static_cast<std::size_t>(y * width + x)] != expected) ++wrong;
+      if (shown.at(x, y) != expected) ++wrong;
     }
   }
   return wrong;
