@@ -40,13 +40,6 @@ constexpr int kIconResourceId = 1;
 constexpr wchar_t kFontFace[] = L"Tahoma";
 constexpr int kFontCellHeight = 12;
 
-// Stored units are twips; the windows are laid out in pixels at 96 dpi, by
-// the core's one rule.
-RECT pixelRect(const forms::TwipsRect& rect) {
-  const forms::PixelRect pixels = forms::toPixels(rect);
-  return {pixels.left, pixels.top, pixels.left + pixels.width, pixels.top + pixels.height};
-}
-
 const wchar_t* wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
 std::wstring utf8ToWide(const std::string& text) {
@@ -383,11 +376,9 @@ bool Win32Backend::State::prepareControl(Control& control) {
   const std::string caption = description.caption.value_or(std::string());
   control.text = forms::cp1252ToUtf16(caption);
   switch (description.kind) {
-    case ControlKind::Label: {
-      const RECT rect = pixelRect(*description.rect);
-      control.lines = forms::wrapText(caption, rect.right - rect.left, advances);
+    case ControlKind::Label:
+      control.lines = forms::wrapText(caption, forms::toPixels(*description.rect).width, advances);
       return true;
-    }
     case ControlKind::PictureBox: {
       const forms::Picture& picture = *description.picture;
       if (picture.bitmap) {
@@ -429,9 +420,10 @@ bool Win32Backend::State::createChild(NativeWindow& window, Control& control) {
     case ControlKind::Window:
       return true;
   }
-  const RECT rect = pixelRect(*description.rect);
-  control.hwnd = CreateWindowExW(0, className, wide(control.text), style, rect.left, rect.top,
-                                 rect.right - rect.left, rect.bottom - rect.top, window.hwnd,
+  // Stored units are twips; the windows are laid out in pixels at 96 dpi.
+  const forms::PixelRect rect = forms::toPixels(*description.rect);
+  control.hwnd = CreateWindowExW(0, className, wide(control.text), style, rect.left, rect.top, rect.width,
+                                 rect.height, window.hwnd,
                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(description.index)), instance, nullptr);
   if (control.hwnd == nullptr) return false;
   SetWindowLongPtrW(control.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
@@ -493,7 +485,8 @@ Status Win32Backend::createWindow(WindowHandle handle, const WindowDescription& 
 
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN | (description.hasControlBox() ? WS_SYSMENU : 0);
   const DWORD exStyle = 0;
-  RECT frame = pixelRect(description.client);
+  const forms::PixelRect client = forms::toPixels(description.client);
+  RECT frame{client.left, client.top, client.left + client.width, client.top + client.height};
   AdjustWindowRectEx(&frame, style, FALSE, exStyle);
   const std::u16string caption = forms::cp1252ToUtf16(description.caption.value_or(std::string()));
   window->hwnd = CreateWindowExW(exStyle, kFormClass, wide(caption), style, frame.left, frame.top,
