@@ -25,7 +25,9 @@ LayoutCase refused(std::string name, BuiltLayout layout, std::string rule, std::
 
 // One picture box of 8 by 6 pixels, larger than the 5 by 3 bitmaps below,
 // so that it shows its background right of and below the picture.
-BlockSource pictureBox1(const Bytes& image) { return pictureBox("Picture1").picture(image).rect(150, 150, 120, 90).tabIndex(0); }
+BlockSource pictureBox1(const Bytes& image) {
+  return pictureBox("Picture1").picture(image).rect(150, 150, 120, 90).tabIndex(0);
+}
 
 LayoutCase bitmapCase(std::string name, const BitmapSource& source) {
   BuiltBitmap bitmap = buildBitmap(source);
@@ -67,7 +69,7 @@ std::vector<LayoutCase> makeCases() {
   cases.push_back(bitmapCase("Bitmap24BitWithTopDownRows", {.bitsPerPixel = 24, .height = -3}));
 
   cases.push_back(builds("ControlsOfZeroSize",
-                         buildLayout(formT(), {pictureBox("Picture1").picture(buildBitmap({}).file).rect(0, 0, 0, 0).tabIndex(3),
+                         buildLayout(formT(), {pictureBox1(buildBitmap({}).file).rect(0, 0, 0, 0).tabIndex(3),
                                                button("Command1").caption("OK").rect(300, 300, 0, 0).tabIndex(0),
                                                frame("Frame1").rect(600, 600, 0, 0).tabIndex(2),
                                                label("Label1").caption("Zero").rect(900, 900, 0, 0).tabIndex(1)})));
@@ -80,8 +82,7 @@ std::vector<LayoutCase> makeCases() {
 
   {
     const Bytes notAJpeg = {0xFF, 0xD8, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xD9};
-    LayoutCase jpeg = builds("JpegThatDoesNotDecode",
-                             buildLayout(formT(), {pictureBox("Picture1").picture(notAJpeg).rect(150, 150, 120, 90).tabIndex(0)}));
+    LayoutCase jpeg = builds("JpegThatDoesNotDecode", buildLayout(formT(), {pictureBox1(notAJpeg)}));
     jpeg.verdict = Verdict::DecoderRefuses;
     cases.push_back(std::move(jpeg));
   }

@@ -70,7 +70,7 @@ int boxMismatches(HWND box, const quastrum::testing::Pixels& picture) {
   MapWindowPoints(box, nullptr, reinterpret_cast<POINT*>(&client), 2);
   const quastrum::win32::testing::Pixels shown = quastrum::win32::testing::captureScreen(client);
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
-  const std::uint32_t background = static_cast<std::uint32_t>(GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face));
+  const auto background = static_cast<std::uint32_t>(GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face));
   const int width = client.right - client.left;
   const int height = client.bottom - client.top;
   int wrong = 0;
