@@ -172,12 +172,41 @@ def picture(where: str, value: object, context: Context) -> bytes:
     return struct.pack("<I", len(blob)) + blob
 
 
+BITMAP_DEPTHS = (1, 4, 8, 24, 32)
+
+
+def check_bitmap(where: str, name: str, image: bytes) -> None:
+    """An uncompressed bitmap of a depth that every platform draws alike, its
+    palette and rows inside the file, as the reader requires."""
+    (file_size,) = struct.unpack_from("<I", image, 2)
+    if file_size != len(image):
+        fail(where, f"bitmap {name!r} says it is {file_size} bytes but holds {len(image)}")
+    if len(image) < 14 + 40:
+        fail(where, f"bitmap {name!r} has no room for its 40-byte info header")
+    (pixels_at,) = struct.unpack_from("<I", image, 10)
+    header_size, width, height, planes, bits, compression = struct.unpack_from("<IiiHHI", image, 14)
+    (colours,) = struct.unpack_from("<I", image, 46)
+    if header_size < 40 or 14 + header_size > len(image):
+        fail(where, f"bitmap {name!r} has an info header of {header_size} bytes")
+    if width <= 0 or height == 0 or planes != 1 or bits not in BITMAP_DEPTHS:
+        fail(where, f"bitmap {name!r} is {width} by {height} pixels in {planes} plane(s) of {bits} bits, "
+                    f"not one plane of {', '.join(map(str, BITMAP_DEPTHS))} bits")
+    if compression != 0:
+        fail(where, f"bitmap {name!r} has compression {compression}; only uncompressed bitmaps are drawn")
+    if colours == 0 and bits <= 8:
+        colours = 1 << bits
+    palette_end = 14 + header_size + 4 * colours
+    if colours > 256 or palette_end > len(image) or pixels_at < palette_end:
+        fail(where, f"bitmap {name!r} has a palette of {colours} colours that does not fit before its pixels")
+    row_length = (width * bits + 31) // 32 * 4
+    if pixels_at + row_length * abs(height) > len(image):
+        fail(where, f"bitmap {name!r} has rows that run past its end")
+
+
 def check_image(where: str, name: str, image: bytes) -> None:
     """The reader tells the format from the image's own bytes; refuse what it would refuse."""
     if image[:2] == b"BM" and len(image) >= 14:
-        (file_size,) = struct.unpack_from("<I", image, 2)
-        if file_size != len(image):
-            fail(where, f"bitmap {name!r} says it is {file_size} bytes but holds {len(image)}")
+        check_bitmap(where, name, image)
     elif len(image) >= 4 and image[:2] == b"\xFF\xD8":
         if image[-2:] != b"\xFF\xD9":
             fail(where, f"JPEG {name!r} does not end with the end-of-image marker FF D9")

@@ -45,10 +45,10 @@ namespace {
 
 QString fromCp1252(std::string_view text) { return QString::fromStdU16String(forms::cp1252ToUtf16(text)); }
 
-// Stored twips become pixels only here, at 96 dots per inch.
-QRect toPixels(const forms::TwipsRect& rect) {
-  return QRect(rect.left / forms::kTwipsPerPixel, rect.top / forms::kTwipsPerPixel,
-               rect.width / forms::kTwipsPerPixel, rect.height / forms::kTwipsPerPixel);
+// Stored twips become pixels by the core's one rule, at 96 dots per inch.
+QRect pixelRect(const forms::TwipsRect& rect) {
+  const forms::PixelRect pixels = forms::toPixels(rect);
+  return QRect(pixels.left, pixels.top, pixels.width, pixels.height);
 }
 
 // The top-level widget of one window. A close request goes to the runtime,
@@ -229,7 +229,7 @@ WindowWidget* QtBackend::State::buildWindow(WindowHandle handle, const WindowDes
   widget->setFont(textFont.font());
   // The stored rectangle is the client area: its place on the screen, where
   // the window manager allows it, and its exact size, which never changes.
-  const QRect client = toPixels(description.client);
+  const QRect client = pixelRect(description.client);
   widget->setGeometry(client);
   widget->setFixedSize(client.size());
   return widget;
@@ -246,21 +246,17 @@ Status QtBackend::State::buildControl(WindowHandle handle, NativeWindow& window,
       built.widget = button;
       break;
     }
-    case ControlKind::Label: {
-      const int width = control.rect ? toPixels(*control.rect).width() : 0;
-      built.widget = new LabelWidget(parent, textFont, control.caption.value_or(std::string()), width);
+    case ControlKind::Label:
+      built.widget =
+          new LabelWidget(parent, textFont, control.caption.value_or(std::string()), pixelRect(*control.rect).width());
       break;
-    }
     case ControlKind::Frame:
       built.widget = new FrameWidget(parent);
       break;
     case ControlKind::PictureBox: {
-      std::optional<QPixmap> pixmap;
-      if (control.picture) {
-        pixmap = decodePicture(*control.picture);
-        if (!pixmap) return kStatusBackendFailure;
-      }
-      built.widget = new PictureWidget(parent, pixmap.value_or(QPixmap()));
+      std::optional<QPixmap> pixmap = decodePicture(*control.picture);
+      if (!pixmap) return kStatusBackendFailure;
+      built.widget = new PictureWidget(parent, std::move(*pixmap));
       break;
     }
     case ControlKind::Timer: {
@@ -274,9 +270,10 @@ Status QtBackend::State::buildControl(WindowHandle handle, NativeWindow& window,
     case ControlKind::Window:
       return kStatusBackendFailure;
   }
+  // Every control with a widget is one that the reader gave a rectangle.
   if (built.widget != nullptr) {
     built.widget->setObjectName(QString::fromStdString(control.name));
-    if (control.rect) built.widget->setGeometry(toPixels(*control.rect));
+    built.widget->setGeometry(pixelRect(*control.rect));
     if (!control.visible) built.widget->hide();
   }
   window.controls[control.index] = built;

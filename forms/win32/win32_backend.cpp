@@ -40,12 +40,6 @@ constexpr int kIconResourceId = 1;
 constexpr wchar_t kFontFace[] = L"Tahoma";
 constexpr int kFontCellHeight = 12;
 
-// Stored units are twips; the windows are laid out in pixels at 96 dpi.
-int toPixels(std::int32_t twips) {
-  const std::int32_t half = forms::kTwipsPerPixel / 2;
-  return static_cast<int>((twips >= 0 ? twips + half : twips - half) / forms::kTwipsPerPixel);
-}
-
 const wchar_t* wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
 std::wstring utf8ToWide(const std::string& text) {
@@ -76,47 +70,24 @@ struct Image {
   const BITMAPINFO* bitmapInfo() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
 };
 
-std::uint32_t readLe32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-// Checks that a bitmap file holds all that its headers promise, then points
-// the image at its palette and rows in place.
-bool viewBitmap(std::span<const std::uint8_t> file, Image& image) {
-  constexpr std::size_t kFileHeaderSize = 14;
+// Points the image at a bitmap's palette and rows in place, with the
+// header that the reader's view of the bitmap describes.
+void viewBitmap(const forms::BitmapView& bitmap, Image& image) {
   BITMAPINFOHEADER header{};
-  if (file.size() < kFileHeaderSize + sizeof header || file[0] != 'B' || file[1] != 'M') return false;
-  std::memcpy(&header, file.data() + kFileHeaderSize, sizeof header);
-  if (header.biSize < sizeof header || header.biWidth <= 0 || header.biHeight == 0 || header.biPlanes != 1 ||
-      header.biCompression != BI_RGB) {
-    return false;
-  }
-  const unsigned bitCount = header.biBitCount;
-  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) return false;
-  std::uint64_t colours = header.biClrUsed;
-  if (colours == 0 && bitCount <= 8) colours = std::uint64_t{1} << bitCount;
-  if (colours > 256) return false;
-
-  const std::uint64_t paletteAt = kFileHeaderSize + std::uint64_t{header.biSize};
-  const std::uint64_t paletteEnd = paletteAt + colours * sizeof(RGBQUAD);
-  const std::uint64_t bitsAt = readLe32(file, 10);
-  const std::uint64_t width = static_cast<std::uint32_t>(header.biWidth);
-  const std::uint64_t height = header.biHeight > 0 ? static_cast<std::uint64_t>(header.biHeight)
-                                                   : std::uint64_t{0} - static_cast<std::int64_t>(header.biHeight);
-  const std::uint64_t rowLength = (width * bitCount + 31) / 32 * 4;
-  if (paletteEnd > bitsAt || bitsAt > file.size() || rowLength * height > file.size() - bitsAt) return false;
-
   header.biSize = sizeof header;
-  header.biClrUsed = static_cast<DWORD>(colours);
-  image.info.assign(static_cast<std::size_t>((sizeof header + colours * sizeof(RGBQUAD)) / sizeof(DWORD)), 0);
+  header.biWidth = bitmap.width;
+  header.biHeight = bitmap.bottomUp ? bitmap.height : -bitmap.height;
+  header.biPlanes = 1;
+  header.biBitCount = bitmap.bitsPerPixel;
+  header.biCompression = BI_RGB;
+  header.biClrUsed = static_cast<DWORD>(bitmap.palette.size() / sizeof(RGBQUAD));
+  image.info.assign((sizeof header + bitmap.palette.size()) / sizeof(DWORD), 0);
   std::memcpy(image.info.data(), &header, sizeof header);
-  std::memcpy(reinterpret_cast<std::uint8_t*>(image.info.data()) + sizeof header, file.data() + paletteAt,
-              static_cast<std::size_t>(colours * sizeof(RGBQUAD)));
-  image.bits = file.data() + bitsAt;
-  image.width = static_cast<int>(width);
-  image.height = static_cast<int>(height);
-  return true;
+  std::memcpy(reinterpret_cast<std::uint8_t*>(image.info.data()) + sizeof header, bitmap.palette.data(),
+              bitmap.palette.size());
+  image.bits = bitmap.rows.data();
+  image.width = bitmap.width;
+  image.height = bitmap.height;
 }
 
 // Decodes a JPEG with the Windows Imaging Component into top-down 32-bit rows.
@@ -397,26 +368,28 @@ IWICImagingFactory* Win32Backend::State::imagingFactory() {
 }
 
 // Decodes the control's picture and lays out its text, before any native
-// window exists.
+// window exists. What the description holds the reader has checked; only
+// the platform's JPEG decoder can still fail.
 bool Win32Backend::State::prepareControl(Control& control) {
   const ControlDescription& description = *control.description;
   control.visible = description.visible;
-  if (description.caption) control.text = forms::cp1252ToUtf16(*description.caption);
+  const std::string caption = description.caption.value_or(std::string());
+  control.text = forms::cp1252ToUtf16(caption);
   switch (description.kind) {
     case ControlKind::Label:
-      if (!description.rect || !description.caption) return false;
-      control.lines = forms::wrapText(*description.caption, toPixels(description.rect->width), advances);
+      control.lines = forms::wrapText(caption, forms::toPixels(*description.rect).width, advances);
       return true;
     case ControlKind::PictureBox: {
-      if (!description.rect || !description.picture) return false;
       const forms::Picture& picture = *description.picture;
-      if (picture.format == forms::ImageFormat::Bitmap) return viewBitmap(picture.bytes, control.image);
+      if (picture.bitmap) {
+        viewBitmap(*picture.bitmap, control.image);
+        return true;
+      }
       IWICImagingFactory* factory = imagingFactory();
       return factory != nullptr && decodeJpeg(*factory, picture.bytes, control.image);
     }
     case ControlKind::Button:
     case ControlKind::Frame:
-      return description.rect.has_value();
     case ControlKind::Timer:
       return true;
     case ControlKind::Window:
@@ -447,9 +420,10 @@ bool Win32Backend::State::createChild(NativeWindow& window, Control& control) {
     case ControlKind::Window:
       return true;
   }
-  const forms::TwipsRect& rect = *description.rect;
-  control.hwnd = CreateWindowExW(0, className, wide(control.text), style, toPixels(rect.left), toPixels(rect.top),
-                                 toPixels(rect.width), toPixels(rect.height), window.hwnd,
+  // Stored units are twips; the windows are laid out in pixels at 96 dpi.
+  const forms::PixelRect rect = forms::toPixels(*description.rect);
+  control.hwnd = CreateWindowExW(0, className, wide(control.text), style, rect.left, rect.top, rect.width,
+                                 rect.height, window.hwnd,
                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(description.index)), instance, nullptr);
   if (control.hwnd == nullptr) return false;
   SetWindowLongPtrW(control.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
@@ -511,9 +485,8 @@ Status Win32Backend::createWindow(WindowHandle handle, const WindowDescription& 
 
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN | (description.hasControlBox() ? WS_SYSMENU : 0);
   const DWORD exStyle = 0;
-  const int left = toPixels(description.client.left);
-  const int top = toPixels(description.client.top);
-  RECT frame{left, top, left + toPixels(description.client.width), top + toPixels(description.client.height)};
+  const forms::PixelRect client = forms::toPixels(description.client);
+  RECT frame{client.left, client.top, client.left + client.width, client.top + client.height};
   AdjustWindowRectEx(&frame, style, FALSE, exStyle);
   const std::u16string caption = forms::cp1252ToUtf16(description.caption.value_or(std::string()));
   window->hwnd = CreateWindowExW(exStyle, kFormClass, wide(caption), style, frame.left, frame.top,

@@ -247,10 +247,16 @@ TEST_P(EmbeddedLayout, StructureMatchesTheSizesTable) {
   EXPECT_EQ(layout[4], controls);
   EXPECT_EQ(89 + storedU32(layout, 89), layout.size());
   const testing::LayoutWalk walk = walkLayout(layout);
-  EXPECT_EQ(walk.blockStart.size(), controls + 1);
+  EXPECT_EQ(walk.blocks.size(), controls + 1);
   EXPECT_EQ(walk.markerBytes, controls + 2);
   std::size_t blockBytes = 0;
-  for (std::size_t size : walk.blockSize) blockBytes += size;
+  for (const testing::BlockPlace& block : walk.blocks) {
+    blockBytes += block.size;
+    // Stepped over by their value types alone, the entries end at the end byte.
+    const std::size_t entriesEnd = block.entries.empty() ? block.kindAt + 1 : block.entries.back().end;
+    EXPECT_EQ(entriesEnd, block.endByte) << block.name;
+    EXPECT_EQ(layout[block.endByte], 0xFF) << block.name;
+  }
   EXPECT_EQ(storedU32(layout, 89), 4 + blockBytes + controls + 2);
   EXPECT_EQ(layout[layout.size() - 3], 0xFF);
   EXPECT_EQ(layout[layout.size() - 2], 0x02);

@@ -31,19 +31,23 @@ def good_source() -> dict:
     }
 
 
-def bitmap(size: int) -> bytes:
-    image = bytearray(size)
-    image[0:2] = b"BM"
-    struct.pack_into("<I", image, 2, size)
-    return bytes(image)
+def bitmap(width: int = 3, height: int = 2, bits: int = 24, compression: int = 0, bytes_cut: int = 0) -> bytes:
+    """A small bitmap without a palette, whole or with bytes cut off its rows."""
+    row_length = (width * bits + 31) // 32 * 4
+    rows = bytes(row_length * abs(height) - bytes_cut)
+    return b"BM" + struct.pack("<IIIIiiHHIIiiII", 54 + len(rows), 0, 54, 40, width, height, 1, bits, compression,
+                               len(rows), 3780, 3780, 0, 0) + rows
 
 
 class EncoderTest(unittest.TestCase):
     def setUp(self) -> None:
         self.folder = tempfile.TemporaryDirectory()
         self.assets = Path(self.folder.name)
-        (self.assets / "small.bmp").write_bytes(bitmap(64))
-        (self.assets / "wrong_size.bmp").write_bytes(bitmap(64)[:60])
+        (self.assets / "small.bmp").write_bytes(bitmap())
+        (self.assets / "wrong_size.bmp").write_bytes(bitmap()[:-4])
+        (self.assets / "compressed.bmp").write_bytes(bitmap(bits=8, compression=1))
+        (self.assets / "sixteen_bits.bmp").write_bytes(bitmap(bits=16))
+        (self.assets / "cut_rows.bmp").write_bytes(bitmap(height=-2, bytes_cut=1))
         (self.assets / "photo.jpg").write_bytes(b"\xFF\xD8" + bytes(10) + b"\xFF\xD9")
         (self.assets / "cut.jpg").write_bytes(b"\xFF\xD8" + bytes(10))
         (self.assets / "text.txt").write_bytes(b"not a picture at all")
@@ -79,7 +83,8 @@ class EncoderTest(unittest.TestCase):
 
     def test_wraps_pictures_with_tag_and_image_size(self) -> None:
         layout = self.encode(good_source())
-        self.assertIn(b"\x03" + struct.pack("<I", 72) + b"lt\x00\x00" + struct.pack("<I", 64) + b"BM", layout)
+        size = len(bitmap())
+        self.assertIn(b"\x03" + struct.pack("<I", size + 8) + b"lt\x00\x00" + struct.pack("<I", size) + b"BM", layout)
         self.assertTrue(layout.endswith(b"\xFF\x02\x04"))
         self.assertEqual(struct.unpack_from("<I", layout, 89)[0], len(layout) - 89)
 
@@ -118,7 +123,10 @@ class EncoderTest(unittest.TestCase):
             ("four bytes malformed", window(code_19="01 00 42"), "four hexadecimal bytes"),
             ("byte out of range", window(code_28=256), "an integer from 0 to 255"),
             ("missing picture file", control(1, picture="absent.bmp"), "cannot read picture"),
-            ("bitmap size field wrong", control(1, picture="wrong_size.bmp"), "says it is 64 bytes but holds 60"),
+            ("bitmap size field wrong", control(1, picture="wrong_size.bmp"), "says it is 78 bytes but holds 74"),
+            ("compressed bitmap", control(1, picture="compressed.bmp"), "has compression 1"),
+            ("bitmap of 16 bits", control(1, picture="sixteen_bits.bmp"), "not one plane of 1, 4, 8, 24, 32 bits"),
+            ("bitmap rows past its end", control(1, picture="cut_rows.bmp"), "rows that run past its end"),
             ("JPEG without end marker", control(1, picture="cut.jpg"), "does not end with"),
             ("neither bitmap nor JPEG", control(1, picture="text.txt"), "neither a bitmap nor a JPEG"),
             ("same class and interface", lambda s: s.update(interface_id=s["class_id"]), "must differ"),

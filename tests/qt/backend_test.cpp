@@ -100,7 +100,8 @@ QImage makeTestImage(int width, int height) {
 ControlDescription makePicture(std::uint8_t index, std::string name, forms::TwipsRect rect,
                                const std::vector<std::uint8_t>& file, forms::ImageFormat format) {
   ControlDescription picture = makeControl(index, std::move(name), ControlKind::PictureBox, rect);
-  picture.picture = forms::Picture{format, file};
+  // The backend decodes the file itself and needs no bitmap view.
+  picture.picture = forms::Picture{format, file, std::nullopt};
   return picture;
 }
 

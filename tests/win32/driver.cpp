@@ -27,8 +27,12 @@
 #include <vector>
 
 #include "forms/status.h"
+#include "screen_capture.h"
 
 namespace {
+
+using quastrum::win32::testing::Pixels;
+using quastrum::win32::testing::captureScreen;
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -50,14 +54,6 @@ std::string narrow(const std::wstring& text) {
   WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), length, nullptr, nullptr);
   return result;
 }
-
-// A picture as 0x00RRGGBB pixels, top row first.
-struct Pixels {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> rgb;
-  std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
-};
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -126,35 +122,6 @@ std::optional<Pixels> readJpeg(const std::string& path) {
   if (decoder != nullptr) decoder->Release();
   factory->Release();
   return result;
-}
-
-// Reads back what the screen shows of a rectangle (screen coordinates).
-Pixels captureScreen(RECT area) {
-  Pixels pixels;
-  pixels.width = area.right - area.left;
-  pixels.height = area.bottom - area.top;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = pixels.width;
-  info.bmiHeader.biHeight = -pixels.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, pixels.width, pixels.height, screen, area.left, area.top, SRCCOPY);
-  GdiFlush();
-  const auto* words = static_cast<const std::uint32_t*>(bits);
-  pixels.rgb.assign(words, words + static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height));
-  for (std::uint32_t& pixel : pixels.rgb) pixel &= 0xFFFFFF;
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return pixels;
 }
 
 RECT clientOnScreen(HWND window) {

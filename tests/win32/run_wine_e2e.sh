@@ -3,7 +3,8 @@
 #
 #   tests/win32/run_wine_e2e.sh BUILD_DIR [SHOTS_DIR]
 #
-# BUILD_DIR is the win32 preset's build folder (Quastrum.exe and the driver).
+# BUILD_DIR is the win32 preset's build folder (Quastrum.exe, the driver and
+# the Win32 backend's tests on the shared table of layouts).
 # SHOTS_DIR, if given, receives wine-form1.png ... wine-form5.png.
 # With QUASTRUM_NATIVE_BUILD_DIR set to a Linux build folder, the stored
 # layouts of both builds are also compared byte for byte.
@@ -19,7 +20,8 @@ shots=${2:-}
 program=$build/app/Quastrum.exe
 driver=$build/tests/win32/wine_e2e_driver.exe
 probe=$build/tests/win32/wine_error_probe.exe
-for file in "$program" "$driver" "$probe"; do
+layout_cases=$build/tests/win32/wine_layout_cases_tests.exe
+for file in "$program" "$driver" "$probe" "$layout_cases"; do
   [[ -f $file ]] || { echo "missing $file: build the win32 preset first" >&2; exit 1; }
 done
 
@@ -70,6 +72,8 @@ status=0
 timeout 240 wine "$driver" "$(winepath -w "$program")" "$(winepath -w "$source_dir/assets")" $shots_win || status=$?
 echo "Running the run-time error probe"
 timeout 120 wine "$driver" --error-probe "$(winepath -w "$probe")" || status=$?
+echo "Running the Win32 backend on the shared table of layouts"
+timeout 120 wine "$layout_cases" || status=$?
 
 if [[ -n $shots ]]; then
   for bmp in "$work"/shots/*.bmp; do
