@@ -61,14 +61,14 @@ int main(int argc, char** argv) {
   window.setFixedSize(306, 459);
   std::vector<QWidget*> boxes(10, nullptr);
   for (const quastrum::forms::ControlDescription& control : layout.value().controls) {
-    if (control.kind != quastrum::forms::ControlKind::PictureBox || !control.picture || !control.rect) continue;
+    if (control.kind != quastrum::forms::ControlKind::PictureBox) continue;
     const int number = control.name.back() - '0';
     QImage image;
     image.loadFromData(QByteArrayView(reinterpret_cast<const char*>(control.picture->bytes.data()),
                                       static_cast<qsizetype>(control.picture->bytes.size())));
     auto* box = new Picture(&window, QPixmap::fromImage(image));
-    const quastrum::forms::TwipsRect& r = *control.rect;
-    box->setGeometry(r.left / 15, r.top / 15, r.width / 15, r.height / 15);
+    const quastrum::forms::PixelRect r = quastrum::forms::toPixels(*control.rect);
+    box->setGeometry(r.left, r.top, r.width, r.height);
     box->setVisible(number == 1);
     boxes[static_cast<std::size_t>(number)] = box;
   }
