@@ -57,6 +57,62 @@ struct ComRelease {
 template <class T>
 using ComPtr = std::unique_ptr<T, ComRelease>;
 
+// COM and the Windows Imaging Component, loaded and initialised when the first
+// JPEG is decoded: only Form4's picture needs them, so the program does not
+// import COM and starts without it.
+class Imaging {
+ public:
+  Imaging() = default;
+  Imaging(const Imaging&) = delete;
+  Imaging& operator=(const Imaging&) = delete;
+  ~Imaging();
+
+  // The imaging factory, or nullptr when COM or the component is unavailable.
+  IWICImagingFactory* factory();
+
+ private:
+  HMODULE ole32_ = nullptr;
+  decltype(&CoUninitialize) uninitialize_ = nullptr;
+  bool initialised_ = false;
+  ComPtr<IWICImagingFactory> factory_;
+};
+
+template <class Function>
+Function procedure(HMODULE module, const char* name) {
+  // GetProcAddress hands out every function under one generic type.
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+IWICImagingFactory* Imaging::factory() {
+  if (factory_) return factory_.get();
+  if (ole32_ == nullptr) ole32_ = LoadLibraryW(L"ole32.dll");
+  if (ole32_ == nullptr) return nullptr;
+  if (!initialised_) {
+    const auto initialize = procedure<decltype(&CoInitializeEx)>(ole32_, "CoInitializeEx");
+    uninitialize_ = procedure<decltype(&CoUninitialize)>(ole32_, "CoUninitialize");
+    if (initialize == nullptr || uninitialize_ == nullptr ||
+        FAILED(initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {
+      return nullptr;
+    }
+    initialised_ = true;
+  }
+  const auto createInstance = procedure<decltype(&CoCreateInstance)>(ole32_, "CoCreateInstance");
+  IWICImagingFactory* created = nullptr;
+  if (createInstance != nullptr &&
+      SUCCEEDED(createInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                               reinterpret_cast<void**>(&created)))) {
+    factory_.reset(created);
+  }
+  return factory_.get();
+}
+
+Imaging::~Imaging() {
+  // The factory goes before COM, and COM before its library.
+  factory_.reset();
+  if (initialised_) uninitialize_();
+  if (ole32_ != nullptr) FreeLibrary(ole32_);
+}
+
 // A picture ready for GDI: a BITMAPINFO (kept in aligned storage) and the
 // pixel rows it describes. A bitmap's rows stay in its own file bytes; a
 // JPEG's are decoded once into `decoded`.
@@ -189,7 +245,7 @@ struct Win32Backend::State {
   forms::Advances advances{};
   HICON bigIcon = nullptr;
   HICON smallIcon = nullptr;
-  ComPtr<IWICImagingFactory> imaging;
+  Imaging imaging;
   std::map<WindowHandle, std::unique_ptr<NativeWindow>> windows;
   forms::BackendEvents* events = nullptr;
   // While the error box is up, nothing more reaches the runtime.
@@ -199,7 +255,7 @@ struct Win32Backend::State {
 
   void registerClasses();
   void createFont();
-  IWICImagingFactory* imagingFactory();
+  IWICImagingFactory* imagingFactory() { return imaging.factory(); }
   bool prepareControl(Control& control);
   bool createChild(NativeWindow& window, Control& control);
   void destroy(NativeWindow& window);
@@ -354,17 +410,6 @@ void Win32Backend::State::createFont() {
   }
   SelectObject(dc, oldFont);
   ReleaseDC(nullptr, dc);
-}
-
-IWICImagingFactory* Win32Backend::State::imagingFactory() {
-  if (!imaging) {
-    IWICImagingFactory* factory = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                   reinterpret_cast<void**>(&factory)))) {
-      imaging.reset(factory);
-    }
-  }
-  return imaging.get();
 }
 
 // Decodes the control's picture and lays out its text, before any native
