@@ -402,11 +402,16 @@ void Win32Backend::State::createFont() {
   HGDIOBJ oldFont = SelectObject(dc, font);
   TEXTMETRICW metrics{};
   if (GetTextMetricsW(dc, &metrics)) lineHeight = static_cast<int>(metrics.tmHeight);
-  for (int byte = 0; byte < 256; ++byte) {
-    const std::u16string character = forms::cp1252ToUtf16(std::string(1, static_cast<char>(byte)));
-    INT width = 0;
-    const UINT code = character.empty() ? 0u : static_cast<UINT>(character[0]);
-    if (GetCharWidth32W(dc, code, code, &width)) advances[static_cast<std::size_t>(byte)] = width;
+  // Each byte's character is one UTF-16 unit. They are asked for one run of
+  // consecutive code points at a time, which code page 1252 makes 29 calls.
+  std::string bytes(advances.size(), '\0');
+  for (std::size_t byte = 0; byte < bytes.size(); ++byte) bytes[byte] = static_cast<char>(byte);
+  const std::u16string characters = forms::cp1252ToUtf16(bytes);
+  for (std::size_t first = 0; first < characters.size();) {
+    std::size_t last = first;
+    while (last + 1 < characters.size() && characters[last + 1] == characters[last] + 1) ++last;
+    GetCharWidth32W(dc, characters[first], characters[last], advances.data() + first);
+    first = last + 1;
   }
   SelectObject(dc, oldFont);
   ReleaseDC(nullptr, dc);
