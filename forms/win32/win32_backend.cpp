@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <wincodec.h>
 
+#include <bitset>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "forms/cp1252.h"
@@ -242,7 +244,11 @@ struct Win32Backend::State {
   HINSTANCE instance = nullptr;
   HFONT font = nullptr;
   int lineHeight = kFontCellHeight;
+  // The advances of the bytes that the labels' texts so far hold; the others
+  // are not measured yet.
   forms::Advances advances{};
+  std::bitset<256> measured;
+  std::u16string characters;  // each byte's character, one UTF-16 unit each
   HICON bigIcon = nullptr;
   HICON smallIcon = nullptr;
   Imaging imaging;
@@ -255,6 +261,7 @@ struct Win32Backend::State {
 
   void registerClasses();
   void createFont();
+  void measureAdvances(std::string_view text);
   IWICImagingFactory* imagingFactory() { return imaging.factory(); }
   bool prepareControl(Control& control);
   bool createChild(NativeWindow& window, Control& control);
@@ -396,25 +403,39 @@ void Win32Backend::State::createFont() {
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, kFontFace);
   if (font == nullptr) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 
-  // The labels are laid out with the advances of exactly this font, byte by
-  // byte of code page 1252.
   HDC dc = GetDC(nullptr);
   HGDIOBJ oldFont = SelectObject(dc, font);
   TEXTMETRICW metrics{};
   if (GetTextMetricsW(dc, &metrics)) lineHeight = static_cast<int>(metrics.tmHeight);
-  // Each byte's character is one UTF-16 unit. They are asked for one run of
-  // consecutive code points at a time, which code page 1252 makes 29 calls.
+  SelectObject(dc, oldFont);
+  ReleaseDC(nullptr, dc);
+
   std::string bytes(advances.size(), '\0');
   for (std::size_t byte = 0; byte < bytes.size(); ++byte) bytes[byte] = static_cast<char>(byte);
-  const std::u16string characters = forms::cp1252ToUtf16(bytes);
-  for (std::size_t first = 0; first < characters.size();) {
+  characters = forms::cp1252ToUtf16(bytes);
+}
+
+// The labels are laid out with the advances of exactly this font, byte by
+// byte of code page 1252. A window's texts hold a few dozen of the 256 bytes,
+// so each is measured the first time a text holds it; the new ones are asked
+// for one run of consecutive code points at a time.
+void Win32Backend::State::measureAdvances(std::string_view text) {
+  std::bitset<256> wanted;
+  for (const char byte : text) wanted.set(static_cast<unsigned char>(byte));
+  wanted &= ~measured;
+  if (wanted.none()) return;
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  for (std::size_t first = 0; first < characters.size(); ++first) {
+    if (!wanted[first]) continue;
     std::size_t last = first;
-    while (last + 1 < characters.size() && characters[last + 1] == characters[last] + 1) ++last;
+    while (last + 1 < characters.size() && wanted[last + 1] && characters[last + 1] == characters[last] + 1) ++last;
     GetCharWidth32W(dc, characters[first], characters[last], advances.data() + first);
-    first = last + 1;
+    first = last;
   }
   SelectObject(dc, oldFont);
   ReleaseDC(nullptr, dc);
+  measured |= wanted;
 }
 
 // Decodes the control's picture and lays out its text, before any native
@@ -524,6 +545,10 @@ Status Win32Backend::createWindow(WindowHandle handle, const WindowDescription& 
   window->backend = state_.get();
   window->handle = handle;
   window->description = &description;
+  // The labels' texts are wrapped with the advances of their bytes.
+  for (const ControlDescription& control : description.controls) {
+    if (control.kind == ControlKind::Label && control.caption) state_->measureAdvances(*control.caption);
+  }
   // The controls' addresses go into their native windows, so the vector is
   // filled completely before any of those exists.
   window->controls.resize(description.controls.size());
