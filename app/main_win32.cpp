@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <objbase.h>
-
 #include "forms/runtime.h"
 #include "forms/win32/win32_backend.h"
 #include "screens/screens.h"
@@ -12,14 +10,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The windows are laid out in pixels at 96 dpi and their pictures are drawn
   // one image pixel to one screen pixel; the system must not stretch them.
   SetProcessDPIAware();
-  // The Windows Imaging Component decodes the result picture.
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  int exitCode = 1;
-  {
-    quastrum::win32::Win32Backend backend(instance);
-    quastrum::forms::Runtime runtime(backend, quastrum::screens::project());
-    exitCode = runtime.start();
-  }
-  if (SUCCEEDED(com)) CoUninitialize();
-  return exitCode;
+  quastrum::win32::Win32Backend backend(instance);
+  quastrum::forms::Runtime runtime(backend, quastrum::screens::project());
+  return runtime.start();
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <wincodec.h>
 
+#include <bitset>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "forms/cp1252.h"
@@ -56,6 +58,62 @@ struct ComRelease {
 };
 template <class T>
 using ComPtr = std::unique_ptr<T, ComRelease>;
+
+// COM and the Windows Imaging Component, loaded and initialised when the first
+// JPEG is decoded: only Form4's picture needs them, so the program does not
+// import COM and starts without it.
+class Imaging {
+ public:
+  Imaging() = default;
+  Imaging(const Imaging&) = delete;
+  Imaging& operator=(const Imaging&) = delete;
+  ~Imaging();
+
+  // The imaging factory, or nullptr when COM or the component is unavailable.
+  IWICImagingFactory* factory();
+
+ private:
+  HMODULE ole32_ = nullptr;
+  decltype(&CoUninitialize) uninitialize_ = nullptr;
+  bool initialised_ = false;
+  ComPtr<IWICImagingFactory> factory_;
+};
+
+template <class Function>
+Function procedure(HMODULE module, const char* name) {
+  // GetProcAddress hands out every function under one generic type.
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+IWICImagingFactory* Imaging::factory() {
+  if (factory_) return factory_.get();
+  if (ole32_ == nullptr) ole32_ = LoadLibraryW(L"ole32.dll");
+  if (ole32_ == nullptr) return nullptr;
+  if (!initialised_) {
+    const auto initialize = procedure<decltype(&CoInitializeEx)>(ole32_, "CoInitializeEx");
+    uninitialize_ = procedure<decltype(&CoUninitialize)>(ole32_, "CoUninitialize");
+    if (initialize == nullptr || uninitialize_ == nullptr ||
+        FAILED(initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {
+      return nullptr;
+    }
+    initialised_ = true;
+  }
+  const auto createInstance = procedure<decltype(&CoCreateInstance)>(ole32_, "CoCreateInstance");
+  IWICImagingFactory* created = nullptr;
+  if (createInstance != nullptr &&
+      SUCCEEDED(createInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                               reinterpret_cast<void**>(&created)))) {
+    factory_.reset(created);
+  }
+  return factory_.get();
+}
+
+Imaging::~Imaging() {
+  // The factory goes before COM, and COM before its library.
+  factory_.reset();
+  if (initialised_) uninitialize_();
+  if (ole32_ != nullptr) FreeLibrary(ole32_);
+}
 
 // A picture ready for GDI: a BITMAPINFO (kept in aligned storage) and the
 // pixel rows it describes. A bitmap's rows stay in its own file bytes; a
@@ -186,10 +244,14 @@ struct Win32Backend::State {
   HINSTANCE instance = nullptr;
   HFONT font = nullptr;
   int lineHeight = kFontCellHeight;
+  // The advances of the bytes that the labels' texts so far hold; the others
+  // are not measured yet.
   forms::Advances advances{};
+  std::bitset<256> measured;
+  std::u16string characters;  // each byte's character, one UTF-16 unit each
   HICON bigIcon = nullptr;
   HICON smallIcon = nullptr;
-  ComPtr<IWICImagingFactory> imaging;
+  Imaging imaging;
   std::map<WindowHandle, std::unique_ptr<NativeWindow>> windows;
   forms::BackendEvents* events = nullptr;
   // While the error box is up, nothing more reaches the runtime.
@@ -199,7 +261,8 @@ struct Win32Backend::State {
 
   void registerClasses();
   void createFont();
-  IWICImagingFactory* imagingFactory();
+  void measureAdvances(std::string_view text);
+  IWICImagingFactory* imagingFactory() { return imaging.factory(); }
   bool prepareControl(Control& control);
   bool createChild(NativeWindow& window, Control& control);
   void destroy(NativeWindow& window);
@@ -340,31 +403,39 @@ void Win32Backend::State::createFont() {
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, kFontFace);
   if (font == nullptr) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 
-  // The labels are laid out with the advances of exactly this font, byte by
-  // byte of code page 1252.
   HDC dc = GetDC(nullptr);
   HGDIOBJ oldFont = SelectObject(dc, font);
   TEXTMETRICW metrics{};
   if (GetTextMetricsW(dc, &metrics)) lineHeight = static_cast<int>(metrics.tmHeight);
-  for (int byte = 0; byte < 256; ++byte) {
-    const std::u16string character = forms::cp1252ToUtf16(std::string(1, static_cast<char>(byte)));
-    INT width = 0;
-    const UINT code = character.empty() ? 0u : static_cast<UINT>(character[0]);
-    if (GetCharWidth32W(dc, code, code, &width)) advances[static_cast<std::size_t>(byte)] = width;
+  SelectObject(dc, oldFont);
+  ReleaseDC(nullptr, dc);
+
+  std::string bytes(advances.size(), '\0');
+  for (std::size_t byte = 0; byte < bytes.size(); ++byte) bytes[byte] = static_cast<char>(byte);
+  characters = forms::cp1252ToUtf16(bytes);
+}
+
+// The labels are laid out with the advances of exactly this font, byte by
+// byte of code page 1252. A window's texts hold a few dozen of the 256 bytes,
+// so each is measured the first time a text holds it; the new ones are asked
+// for one run of consecutive code points at a time.
+void Win32Backend::State::measureAdvances(std::string_view text) {
+  std::bitset<256> wanted;
+  for (const char byte : text) wanted.set(static_cast<unsigned char>(byte));
+  wanted &= ~measured;
+  if (wanted.none()) return;
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  for (std::size_t first = 0; first < characters.size(); ++first) {
+    if (!wanted[first]) continue;
+    std::size_t last = first;
+    while (last + 1 < characters.size() && wanted[last + 1] && characters[last + 1] == characters[last] + 1) ++last;
+    GetCharWidth32W(dc, characters[first], characters[last], advances.data() + first);
+    first = last;
   }
   SelectObject(dc, oldFont);
   ReleaseDC(nullptr, dc);
-}
-
-IWICImagingFactory* Win32Backend::State::imagingFactory() {
-  if (!imaging) {
-    IWICImagingFactory* factory = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                   reinterpret_cast<void**>(&factory)))) {
-      imaging.reset(factory);
-    }
-  }
-  return imaging.get();
+  measured |= wanted;
 }
 
 // Decodes the control's picture and lays out its text, before any native
@@ -474,6 +545,10 @@ Status Win32Backend::createWindow(WindowHandle handle, const WindowDescription& 
   window->backend = state_.get();
   window->handle = handle;
   window->description = &description;
+  // The labels' texts are wrapped with the advances of their bytes.
+  for (const ControlDescription& control : description.controls) {
+    if (control.kind == ControlKind::Label && control.caption) state_->measureAdvances(*control.caption);
+  }
   // The controls' addresses go into their native windows, so the vector is
   // filled completely before any of those exists.
   window->controls.resize(description.controls.size());

@@ -14,8 +14,8 @@ namespace quastrum::win32 {
 class Win32Backend final : public forms::Backend {
  public:
   // `instance` is the program's module handle (HINSTANCE), where the window
-  // classes are registered and the icon resource is found. COM must be
-  // initialised on this thread before a window with a JPEG picture loads.
+  // classes are registered and the icon resource is found. The backend
+  // initialises COM on this thread itself, when it decodes the first JPEG.
   explicit Win32Backend(void* instance);
   ~Win32Backend() override;
   Win32Backend(const Win32Backend&) = delete;

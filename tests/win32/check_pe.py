@@ -4,7 +4,8 @@
     /usr/bin/python3 tests/win32/check_pe.py build/win32/app/Quastrum.exe [LAYOUTS_DIR]
 
 It must be a 32-bit GUI program for Intel 386 that needs no DLL beyond those
-Windows ships, whose version record and icon are exactly the program's. With
+Windows ships, and none of COM's at start, whose version record and icon are
+exactly the program's. With
 LAYOUTS_DIR (a build's folder of FormN.bin, such as the Linux build's), each
 of those stored layouts must be embedded in the file byte for byte.
 """
@@ -37,6 +38,10 @@ SYSTEM_DLLS = {
     "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "uxtheme.dll",
     "windowscodecs.dll",
 }
+
+# COM and the imaging component: the program loads them itself when it
+# decodes its first JPEG, so that starting does not load them.
+LOADED_WHEN_NEEDED = {"ole32.dll", "windowscodecs.dll"}
 
 failures = []
 
@@ -87,6 +92,9 @@ def check_imports(pe):
     foreign = [name for name in names if name not in SYSTEM_DLLS]
     check(names and not foreign, "imports system DLLs only: " + ", ".join(names) +
           (" (not system: " + ", ".join(foreign) + ")" if foreign else ""))
+    early = [name for name in names if name in LOADED_WHEN_NEEDED]
+    check(not early, "imports neither " + " nor ".join(sorted(LOADED_WHEN_NEEDED)) +
+          (" (imports " + ", ".join(early) + ")" if early else ""))
 
 
 def check_fixed_version(pe):

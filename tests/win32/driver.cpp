@@ -5,11 +5,14 @@
 //
 //   driver Quastrum.exe ASSETS_DIR [SHOTS_DIR]
 //   driver --error-probe wine_error_probe.exe
+//   driver --without-com Quastrum.exe
 //
 // With SHOTS_DIR, each window is also saved as it shows on screen
 // (wine-form1.bmp ... wine-form5.bmp). The second form runs the chain with a
 // broken layout for Form2 and checks the run-time error's report and exit
-// code. Exit code 0 when every check passed.
+// code; the third does the same for Quastrum.exe with COM kept from loading,
+// where Form4, whose picture needs COM, must fail to load. Exit code 0 when
+// every check passed.
 
 #include <windows.h>
 #include <wincodec.h>
@@ -629,22 +632,38 @@ void checkExit(PROCESS_INFORMATION& process, bool zero, const std::string& after
   CloseHandle(process.hProcess);
 }
 
-// A failing show after Form1's click: the error box names the status, the
-// object and the operation, no window of the chain is left, and the program
-// ends with a non-zero code once the box is dismissed.
-void runErrorProbe(const std::string& probe) {
+// A run that ends in the run-time error box: the windows whose buttons are
+// clicked on the way, one after the other, and the failing window that the
+// box must name with the status.
+struct ErrorRun {
+  const char* what;
+  std::vector<const char*> clicked;
+  const char* failing;
+  quastrum::forms::Status status;
+};
+
+// The error box names the status, the object and the operation, no window
+// of the chain is left, and the program ends with a non-zero code once the
+// box is dismissed.
+void runToError(const std::string& program, const ErrorRun& run) {
+  const std::string what = run.what;
   PROCESS_INFORMATION process{};
-  const bool started = startProgram(probe, process);
-  check(started, "error probe started");
+  const bool started = startProgram(program, process);
+  check(started, what + " started");
   if (!started) return;
-  HWND form1 = waitForWindow(process.dwProcessId, nullptr);
-  HWND button = form1 != nullptr ? findButton(form1) : nullptr;
-  check(button != nullptr, "error probe: Form1 shown with its button");
-  if (button != nullptr) clickButton(button);
+  HWND previous = nullptr;
+  for (const char* name : run.clicked) {
+    HWND window = waitForWindow(process.dwProcessId, previous);
+    HWND button = window != nullptr ? findButton(window) : nullptr;
+    check(button != nullptr, what + ": " + name + " shown with its button");
+    if (button == nullptr) break;
+    clickButton(button);
+    previous = window;
+  }
   HWND dialog = waitForDialog(process.dwProcessId);
-  check(dialog != nullptr, "error probe: an error message box shows after the click");
+  check(dialog != nullptr, what + ": an error message box shows after the click");
   if (dialog != nullptr) {
-    check(windowText(dialog) == L"Quastrum", "error probe: the box is titled \"Quastrum\" (is \"" +
+    check(windowText(dialog) == L"Quastrum", what + ": the box is titled \"Quastrum\" (is \"" +
                                                 narrow(windowText(dialog)) + "\")");
     std::wstring message;
     HWND okButton = nullptr;
@@ -655,29 +674,66 @@ void runErrorProbe(const std::string& probe) {
       if (_wcsicmp(className, L"Button") == 0) okButton = child;
     }
     const std::string text = narrow(message);
-    const std::string status = quastrum::forms::describeStatus(quastrum::forms::kStatusBrokenLayout);
-    check(text.find(status) != std::string::npos,
-          "error probe: the message names the status (\"" + text + "\")");
-    check(text.find("Form2") != std::string::npos, "error probe: the message names the object Form2");
-    check(text.find("Visible") != std::string::npos, "error probe: the message names the operation");
-    check(shownWindow(process.dwProcessId) == nullptr, "error probe: no window of the chain is left on screen");
-    check(okButton != nullptr, "error probe: the box has its OK button");
+    const std::string status = quastrum::forms::describeStatus(run.status);
+    check(text.find(status) != std::string::npos, what + ": the message names the status (\"" + text + "\")");
+    check(text.find(run.failing) != std::string::npos,
+          what + ": the message names the object " + run.failing);
+    check(text.find("Visible") != std::string::npos, what + ": the message names the operation");
+    check(shownWindow(process.dwProcessId) == nullptr, what + ": no window of the chain is left on screen");
+    check(okButton != nullptr, what + ": the box has its OK button");
     if (okButton != nullptr) clickButton(okButton);
   }
   checkExit(process, false, "after the error box was dismissed");
+}
+
+// Wine's per-program DLL settings: a DLL set to "" there (disabled) does not
+// load in that program. The key goes again with this object.
+class DisabledDll {
+ public:
+  DisabledDll(const std::wstring& program, const std::wstring& dll)
+      : key_(L"Software\\Wine\\AppDefaults\\" + program) {
+    const std::wstring overrides = key_ + L"\\DllOverrides";
+    set_ = RegSetKeyValueW(HKEY_CURRENT_USER, overrides.c_str(), dll.c_str(), REG_SZ, L"", sizeof(wchar_t)) ==
+           ERROR_SUCCESS;
+  }
+  ~DisabledDll() { RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str()); }
+  DisabledDll(const DisabledDll&) = delete;
+  DisabledDll& operator=(const DisabledDll&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  std::wstring key_;
+  bool set_ = false;
+};
+
+// Without COM the JPEG cannot be decoded: "STOP" on Form3 must fail to load
+// Form4, as when the imaging component is missing.
+void runWithoutCom(const std::string& program) {
+  const std::string file = program.substr(program.find_last_of("\\/") + 1);
+  const DisabledDll ole32(std::wstring(file.begin(), file.end()), L"ole32");
+  check(ole32.set(), "ole32 disabled for " + file);
+  runToError(program, {"without COM", {"Form1", "Form2", "Form3"}, "Form4", quastrum::forms::kStatusBackendFailure});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: driver Quastrum.exe ASSETS_DIR [SHOTS_DIR]\n       driver --error-probe PROBE.exe\n");
+    std::fprintf(stderr,
+                 "usage: driver Quastrum.exe ASSETS_DIR [SHOTS_DIR]\n       driver --error-probe PROBE.exe\n"
+                 "       driver --without-com Quastrum.exe\n");
     return 2;
   }
   SetProcessDPIAware();
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  if (std::string(argv[1]) == "--error-probe") {
-    runErrorProbe(argv[2]);
+  const std::string mode = argv[1];
+  if (mode == "--error-probe" || mode == "--without-com") {
+    if (mode == "--without-com") {
+      runWithoutCom(argv[2]);
+    } else {
+      // Form2's stored layout is broken in the probe: Form1's click fails.
+      runToError(argv[2], {"error probe", {"Form1"}, "Form2", quastrum::forms::kStatusBrokenLayout});
+    }
     std::printf("%d check(s) failed\n", failures);
     return failures == 0 ? 0 : 1;
   }

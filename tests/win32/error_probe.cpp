@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <objbase.h>
-
 #include <array>
 
 #include "forms/runtime.h"
@@ -15,7 +13,6 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   SetProcessDPIAware();
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   namespace screens = quastrum::screens;
   const quastrum::forms::WindowClass& form2 = screens::Form2();
   // Half a layout: the reader stops at a block cut short.
@@ -27,12 +24,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       screens::Form4(),
       screens::Form5(),
   };
-  int exitCode = 0;
-  {
-    quastrum::win32::Win32Backend backend(instance);
-    quastrum::forms::Runtime runtime(backend, project);
-    exitCode = runtime.start();
-  }
-  if (SUCCEEDED(com)) CoUninitialize();
-  return exitCode;
+  quastrum::win32::Win32Backend backend(instance);
+  quastrum::forms::Runtime runtime(backend, project);
+  return runtime.start();
 }

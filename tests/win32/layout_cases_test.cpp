@@ -6,8 +6,6 @@
 
 #include <windows.h>
 
-#include <objbase.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -147,11 +145,9 @@ INSTANTIATE_TEST_SUITE_P(SharedTable, Win32LayoutCaseTest, ::testing::ValuesIn(c
 }  // namespace
 
 int main(int argc, char** argv) {
-  // As the program itself: pixels are pixels, and COM is there for the JPEG decoder.
+  // As the program itself: pixels are pixels, and the backend brings in COM
+  // for the JPEG decoder when it needs it.
   SetProcessDPIAware();
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  if (SUCCEEDED(com)) CoUninitialize();
-  return result;
+  return RUN_ALL_TESTS();
 }

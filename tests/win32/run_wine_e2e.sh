@@ -72,6 +72,11 @@ status=0
 timeout 240 wine "$driver" "$(winepath -w "$program")" "$(winepath -w "$source_dir/assets")" $shots_win || status=$?
 echo "Running the run-time error probe"
 timeout 120 wine "$driver" --error-probe "$(winepath -w "$probe")" || status=$?
+# With ole32.dll kept from loading, Wine's own input-method library reports
+# the COM function it misses ("unimplemented function ole32.dll..."): that
+# report is expected here.
+echo "Running Quastrum.exe without COM"
+timeout 120 wine "$driver" --without-com "$(winepath -w "$program")" || status=$?
 echo "Running the Win32 backend on the shared table of layouts"
 timeout 120 wine "$layout_cases" || status=$?
 
