@@ -38,20 +38,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=
-for n in $(seq 150 199); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "measure: no free display number" >&2; exit 1; }
-# No window manager: the windows are the root's own children, mapped at once.
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -dpi 96 >/dev/null 2>&1 &
-xvfb_pid=$!
+. "$here/virtual_display.sh"
+start_virtual_display
 pids+=("$xvfb_pid")
-export DISPLAY=$display
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 
 echo "== machine"
 echo "nproc: $(nproc)"

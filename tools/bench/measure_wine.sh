@@ -35,15 +35,8 @@ trap cleanup EXIT
 waiter=$work/wait_mapped
 c++ -O2 -std=c++20 -o "$waiter" "$source_dir/tools/bench/wait_mapped.cpp" -lxcb
 
-display=
-for n in $(seq 150 199); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "measure: no free display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -dpi 96 >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+. "$source_dir/tools/bench/virtual_display.sh"
+start_virtual_display
 
 # The prefix as the end-to-end test prepares it: no window manager, Wine
 # places the windows and draws their frames, and Wine's own fonts (Tahoma
