@@ -118,11 +118,10 @@ struct Win32Backend::State {
   HICON smallIcon = nullptr;
   Imaging imaging;
   std::map<WindowHandle, std::unique_ptr<NativeWindow>> windows;
+  // Where the event loop hands every click, tick and close request. The
+  // runtime alone decides which of them reach the program (none while it
+  // reports a run-time error, say).
   forms::BackendEvents* events = nullptr;
-  // While the error box is up, nothing more reaches the runtime.
-  bool reportingError = false;
-
-  forms::BackendEvents* deliverTo() const { return reportingError ? nullptr : events; }
 
   NativeWindow* find(WindowHandle handle);
   Control* findControl(WindowHandle handle, ControlIndex index);
@@ -144,7 +143,7 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   NativeWindow* window = userData<NativeWindow>(hwnd);
   // Before the event loop runs, nobody takes events; what the runtime may
   // destroy inside one (this very window) is not touched after it.
-  forms::BackendEvents* events = window != nullptr ? window->backend->deliverTo() : nullptr;
+  forms::BackendEvents* events = window != nullptr ? window->backend->events : nullptr;
   switch (message) {
     case WM_COMMAND:
       if (window != nullptr && HIWORD(wParam) == BN_CLICKED && lParam != 0) {
@@ -527,9 +526,8 @@ void Win32Backend::quit(int exitCode) { PostQuitMessage(exitCode); }
 void Win32Backend::reportError(const std::string& title, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
   std::fflush(stderr);
-  // The program ends after this report: no click or tick may reach the
-  // runtime from the message box's own loop, nor after it.
-  state_->reportingError = true;
+  // The box's own message loop goes on dispatching to the windows; what it
+  // hands to the runtime, the runtime turns away while the report shows.
   MessageBoxW(nullptr, utf8ToWide(message).c_str(), utf8ToWide(title).c_str(),
               MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
 }
