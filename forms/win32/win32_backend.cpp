@@ -264,6 +264,9 @@ void Win32Backend::State::registerClasses() {
     windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     windowClass.hbrBackground = entry.background;
     windowClass.lpszClassName = entry.name;
+    // Where a window has no icons of its own, the system shows its class's:
+    // so no form is sent any, which would cost each one two messages as it
+    // is created.
     if (entry.proc == formProc) {
       windowClass.hIcon = bigIcon;
       windowClass.hIconSm = smallIcon;
@@ -366,8 +369,6 @@ bool Win32Backend::State::createForm(NativeWindow& window) {
                                 nullptr);
   if (window.hwnd == nullptr) return false;
   SetWindowLongPtrW(window.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&window));
-  SendMessageW(window.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
-  SendMessageW(window.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
   return true;
 }
 
