@@ -210,10 +210,9 @@ void drawPicture(HDC dc, const RECT& client, const Control& control) {
 
 using DrawControl = void (*)(HDC dc, const RECT& client, const Control& control);
 
-// The window procedure of a class that the backend paints itself. Each one
-// draws over its whole client area, so no background is erased first (a
-// step of the picture cycle would flicker); a control draws only once its
-// window carries it.
+// The window procedure of a class that the backend paints itself: `draw`
+// covers the whole client area, so there is no background to erase first,
+// and it draws nothing before the window carries its control.
 template <DrawControl draw>
 LRESULT CALLBACK paintedProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_ERASEBKGND) return 1;

@@ -39,7 +39,7 @@ class Image {
 
  private:
   friend class Imaging;
-  // Describes the bitmap's rows, which must outlive the image, to GDI.
+  // Describes the bitmap to GDI; its rows must last as long as the image.
   void view(const forms::BitmapView& bitmap);
 
   std::vector<std::uint32_t> info_;  // a BITMAPINFO, kept in words for its alignment
