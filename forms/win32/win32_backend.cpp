@@ -1,15 +1,12 @@
 #include "forms/win32/win32_backend.h"
 
 #include <windows.h>
-#include <wincodec.h>
 
 #include <bitset>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +14,7 @@
 #include "forms/cp1252.h"
 #include "forms/layout.h"
 #include "forms/text_wrap.h"
+#include "forms/win32/win32_picture.h"
 
 namespace quastrum::win32 {
 namespace {
@@ -27,6 +25,8 @@ using forms::ControlKind;
 using forms::Status;
 using forms::WindowDescription;
 using forms::WindowHandle;
+using forms::kStatusBackendFailure;
+using forms::kStatusOk;
 
 constexpr wchar_t kFormClass[] = L"QuastrumForm";
 constexpr wchar_t kLabelClass[] = L"QuastrumLabel";
@@ -53,148 +53,25 @@ std::wstring utf8ToWide(const std::string& text) {
   return result;
 }
 
-struct ComRelease {
-  void operator()(IUnknown* object) const { object->Release(); }
-};
+// The heart icon at the size that the two system metrics give.
+HICON loadIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
+  return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResourceId), IMAGE_ICON,
+                                       GetSystemMetrics(widthMetric), GetSystemMetrics(heightMetric), 0));
+}
+
+// Runs `use` on the screen's device context with `font` selected into it.
+template <class Use>
+void withScreenFont(HFONT font, Use use) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  use(dc);
+  SelectObject(dc, oldFont);
+  ReleaseDC(nullptr, dc);
+}
+
 template <class T>
-using ComPtr = std::unique_ptr<T, ComRelease>;
-
-// COM and the Windows Imaging Component, loaded and initialised when the first
-// JPEG is decoded: only Form4's picture needs them, so the program does not
-// import COM and starts without it.
-class Imaging {
- public:
-  Imaging() = default;
-  Imaging(const Imaging&) = delete;
-  Imaging& operator=(const Imaging&) = delete;
-  ~Imaging();
-
-  // The imaging factory, or nullptr when COM or the component is unavailable.
-  IWICImagingFactory* factory();
-
- private:
-  HMODULE ole32_ = nullptr;
-  decltype(&CoUninitialize) uninitialize_ = nullptr;
-  bool initialised_ = false;
-  ComPtr<IWICImagingFactory> factory_;
-};
-
-template <class Function>
-Function procedure(HMODULE module, const char* name) {
-  // GetProcAddress hands out every function under one generic type.
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
-IWICImagingFactory* Imaging::factory() {
-  if (factory_) return factory_.get();
-  if (ole32_ == nullptr) ole32_ = LoadLibraryW(L"ole32.dll");
-  if (ole32_ == nullptr) return nullptr;
-  if (!initialised_) {
-    const auto initialize = procedure<decltype(&CoInitializeEx)>(ole32_, "CoInitializeEx");
-    uninitialize_ = procedure<decltype(&CoUninitialize)>(ole32_, "CoUninitialize");
-    if (initialize == nullptr || uninitialize_ == nullptr ||
-        FAILED(initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {
-      return nullptr;
-    }
-    initialised_ = true;
-  }
-  const auto createInstance = procedure<decltype(&CoCreateInstance)>(ole32_, "CoCreateInstance");
-  IWICImagingFactory* created = nullptr;
-  if (createInstance != nullptr &&
-      SUCCEEDED(createInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                               reinterpret_cast<void**>(&created)))) {
-    factory_.reset(created);
-  }
-  return factory_.get();
-}
-
-Imaging::~Imaging() {
-  // The factory goes before COM, and COM before its library.
-  factory_.reset();
-  if (initialised_) uninitialize_();
-  if (ole32_ != nullptr) FreeLibrary(ole32_);
-}
-
-// A picture ready for GDI: a BITMAPINFO (kept in aligned storage) and the
-// pixel rows it describes. A bitmap's rows stay in its own file bytes; a
-// JPEG's are decoded once into `decoded`.
-struct Image {
-  std::vector<DWORD> info;
-  const void* bits = nullptr;
-  std::vector<std::uint32_t> decoded;
-  int width = 0;
-  int height = 0;
-
-  const BITMAPINFO* bitmapInfo() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
-};
-
-// Points the image at a bitmap's palette and rows in place, with the
-// header that the reader's view of the bitmap describes.
-void viewBitmap(const forms::BitmapView& bitmap, Image& image) {
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof header;
-  header.biWidth = bitmap.width;
-  header.biHeight = bitmap.bottomUp ? bitmap.height : -bitmap.height;
-  header.biPlanes = 1;
-  header.biBitCount = bitmap.bitsPerPixel;
-  header.biCompression = BI_RGB;
-  header.biClrUsed = static_cast<DWORD>(bitmap.palette.size() / sizeof(RGBQUAD));
-  image.info.assign((sizeof header + bitmap.palette.size()) / sizeof(DWORD), 0);
-  std::memcpy(image.info.data(), &header, sizeof header);
-  std::memcpy(reinterpret_cast<std::uint8_t*>(image.info.data()) + sizeof header, bitmap.palette.data(),
-              bitmap.palette.size());
-  image.bits = bitmap.rows.data();
-  image.width = bitmap.width;
-  image.height = bitmap.height;
-}
-
-// Decodes a JPEG with the Windows Imaging Component into top-down 32-bit rows.
-bool decodeJpeg(IWICImagingFactory& factory, std::span<const std::uint8_t> file, Image& image) {
-  IWICStream* rawStream = nullptr;
-  if (FAILED(factory.CreateStream(&rawStream))) return false;
-  ComPtr<IWICStream> stream(rawStream);
-  // The stream only reads; the API merely lacks a const.
-  if (FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(file.data()), static_cast<DWORD>(file.size())))) {
-    return false;
-  }
-  IWICBitmapDecoder* rawDecoder = nullptr;
-  if (FAILED(factory.CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, &rawDecoder))) {
-    return false;
-  }
-  ComPtr<IWICBitmapDecoder> decoder(rawDecoder);
-  IWICBitmapFrameDecode* rawFrame = nullptr;
-  if (FAILED(decoder->GetFrame(0, &rawFrame))) return false;
-  ComPtr<IWICBitmapFrameDecode> frame(rawFrame);
-  IWICFormatConverter* rawConverter = nullptr;
-  if (FAILED(factory.CreateFormatConverter(&rawConverter))) return false;
-  ComPtr<IWICFormatConverter> converter(rawConverter);
-  if (FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                   WICBitmapPaletteTypeCustom))) {
-    return false;
-  }
-  UINT width = 0;
-  UINT height = 0;
-  if (FAILED(converter->GetSize(&width, &height)) || width == 0 || height == 0 || width > 0x4000 || height > 0x4000) {
-    return false;
-  }
-  image.decoded.assign(std::size_t{width} * height, 0);
-  const UINT stride = width * 4;
-  if (FAILED(converter->CopyPixels(nullptr, stride, stride * height, reinterpret_cast<BYTE*>(image.decoded.data())))) {
-    return false;
-  }
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof header;
-  header.biWidth = static_cast<LONG>(width);
-  header.biHeight = -static_cast<LONG>(height);  // top-down rows, as decoded
-  header.biPlanes = 1;
-  header.biBitCount = 32;
-  header.biCompression = BI_RGB;
-  image.info.assign(sizeof header / sizeof(DWORD), 0);
-  std::memcpy(image.info.data(), &header, sizeof header);
-  image.bits = image.decoded.data();
-  image.width = static_cast<int>(width);
-  image.height = static_cast<int>(height);
-  return true;
+T* userData(HWND hwnd) {
+  return reinterpret_cast<T*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
 struct NativeWindow;
@@ -208,7 +85,7 @@ struct Control {
   bool timerRunning = false;
   std::u16string text;                // the caption in UTF-16, one unit per stored byte
   std::vector<forms::TextLine> lines;  // a label's lines, ranges of `text`
-  Image image;
+  Image image;                         // a picture box's picture
 };
 
 // All that the backend keeps of one loaded window.
@@ -219,23 +96,11 @@ struct NativeWindow {
   HWND hwnd = nullptr;
   HWND focus = nullptr;
   std::vector<Control> controls;  // in stored order, topmost first
-
-  Control* find(ControlIndex index) {
-    for (Control& control : controls) {
-      if (control.description->index == index) return &control;
-    }
-    return nullptr;
-  }
 };
 
-LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK labelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK pictureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-template <class T>
-T* userData(HWND hwnd) {
-  return reinterpret_cast<T*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+void stopTimer(Control& control) {
+  if (control.timerRunning) KillTimer(control.window->hwnd, control.description->index);
+  control.timerRunning = false;
 }
 
 }  // namespace
@@ -253,17 +118,21 @@ struct Win32Backend::State {
   HICON smallIcon = nullptr;
   Imaging imaging;
   std::map<WindowHandle, std::unique_ptr<NativeWindow>> windows;
+  // Where the event loop hands every click, tick and close request. The
+  // runtime alone decides which of them reach the program (none while it
+  // reports a run-time error, say).
   forms::BackendEvents* events = nullptr;
-  // While the error box is up, nothing more reaches the runtime.
-  bool reportingError = false;
 
-  forms::BackendEvents* deliverTo() const { return reportingError ? nullptr : events; }
+  NativeWindow* find(WindowHandle handle);
+  Control* findControl(WindowHandle handle, ControlIndex index);
 
   void registerClasses();
   void createFont();
   void measureAdvances(std::string_view text);
-  IWICImagingFactory* imagingFactory() { return imaging.factory(); }
+  bool prepareControls(NativeWindow& window);
   bool prepareControl(Control& control);
+  bool createForm(NativeWindow& window);
+  bool createChildren(NativeWindow& window);
   bool createChild(NativeWindow& window, Control& control);
   void destroy(NativeWindow& window);
 };
@@ -272,29 +141,22 @@ namespace {
 
 LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   NativeWindow* window = userData<NativeWindow>(hwnd);
+  // Before the event loop runs, nobody takes events; what the runtime may
+  // destroy inside one (this very window) is not touched after it.
+  forms::BackendEvents* events = window != nullptr ? window->backend->events : nullptr;
   switch (message) {
     case WM_COMMAND:
-      // The runtime may destroy this very window inside click(): nothing of
-      // it is touched afterwards.
       if (window != nullptr && HIWORD(wParam) == BN_CLICKED && lParam != 0) {
-        if (forms::BackendEvents* events = window->backend->deliverTo()) {
-          events->click(window->handle, static_cast<ControlIndex>(LOWORD(wParam)));
-        }
+        if (events != nullptr) events->click(window->handle, static_cast<ControlIndex>(LOWORD(wParam)));
         return 0;
       }
       break;
     case WM_TIMER:
-      if (window != nullptr) {
-        if (forms::BackendEvents* events = window->backend->deliverTo()) {
-          events->tick(window->handle, static_cast<ControlIndex>(wParam));
-        }
-      }
+      if (events != nullptr) events->tick(window->handle, static_cast<ControlIndex>(wParam));
       return 0;
     case WM_CLOSE:
       // Closing is the runtime's decision; it calls destroyWindow itself.
-      if (window != nullptr) {
-        if (forms::BackendEvents* events = window->backend->deliverTo()) events->closeRequested(window->handle);
-      }
+      if (events != nullptr) events->closeRequested(window->handle);
       return 0;
     case WM_SETFOCUS:
       if (window != nullptr && window->focus != nullptr) {
@@ -310,65 +172,76 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void fillBackground(HDC dc, const RECT& rect) { FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE)); }
 
-LRESULT CALLBACK labelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  const Control* control = userData<Control>(hwnd);
-  if (message == WM_ERASEBKGND) return 1;
-  if (message != WM_PAINT || control == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(hwnd, &paint);
-  RECT client;
-  GetClientRect(hwnd, &client);
+// A label: its lines from the top, as many as its height shows, over its
+// background.
+void drawLabel(HDC dc, const RECT& client, const Control& control) {
   fillBackground(dc, client);
-  const Win32Backend::State& backend = *control->window->backend;
+  const Win32Backend::State& backend = *control.window->backend;
   HGDIOBJ oldFont = SelectObject(dc, backend.font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   int y = 0;
-  for (const forms::TextLine& line : control->lines) {
+  for (const forms::TextLine& line : control.lines) {
     if (y >= client.bottom) break;
-    ExtTextOutW(dc, 0, y, 0, nullptr, wide(control->text) + line.begin, static_cast<UINT>(line.length), nullptr);
+    ExtTextOutW(dc, 0, y, 0, nullptr, wide(control.text) + line.begin, static_cast<UINT>(line.length), nullptr);
     y += backend.lineHeight;
   }
   SelectObject(dc, oldFont);
-  EndPaint(hwnd, &paint);
-  return 0;
 }
 
-LRESULT CALLBACK frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_ERASEBKGND) return 1;
-  if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wParam, lParam);
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(hwnd, &paint);
-  RECT client;
-  GetClientRect(hwnd, &client);
+// A frame: an etched border around its whole rectangle and no caption.
+void drawFrame(HDC dc, const RECT& client, const Control&) {
   fillBackground(dc, client);
-  DrawEdge(dc, &client, EDGE_ETCHED, BF_RECT);
-  EndPaint(hwnd, &paint);
-  return 0;
+  RECT edge = client;
+  DrawEdge(dc, &edge, EDGE_ETCHED, BF_RECT);
 }
 
-LRESULT CALLBACK pictureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  const Control* control = userData<Control>(hwnd);
+// A picture box: one image pixel to one screen pixel from the top-left
+// corner; the window clips what lies past the box, and the rest is
+// background, so that each pixel is written once.
+void drawPicture(HDC dc, const RECT& client, const Control& control) {
+  const Image& image = control.image;
+  image.draw(dc);
+  const RECT right{image.width(), 0, client.right, client.bottom};
+  const RECT below{0, image.height(), image.width(), client.bottom};
+  if (right.left < right.right) fillBackground(dc, right);
+  if (below.top < below.bottom) fillBackground(dc, below);
+}
+
+using DrawControl = void (*)(HDC dc, const RECT& client, const Control& control);
+
+// The window procedure of a class that the backend paints itself: `draw`
+// covers the whole client area, so there is no background to erase first,
+// and it draws nothing before the window carries its control.
+template <DrawControl draw>
+LRESULT CALLBACK paintedProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_ERASEBKGND) return 1;
+  const Control* control = userData<Control>(hwnd);
   if (message != WM_PAINT || control == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(hwnd, &paint);
   RECT client;
   GetClientRect(hwnd, &client);
-  const Image& image = control->image;
-  // One image pixel to one screen pixel from the top-left corner; the
-  // window clips what lies past the box, and the rest is background.
-  StretchDIBits(dc, 0, 0, image.width, image.height, 0, 0, image.width, image.height, image.bits, image.bitmapInfo(),
-                DIB_RGB_COLORS, SRCCOPY);
-  const RECT right{image.width, 0, client.right, client.bottom};
-  const RECT below{0, image.height, image.width, client.bottom};
-  if (right.left < right.right) fillBackground(dc, right);
-  if (below.top < below.bottom) fillBackground(dc, below);
+  draw(dc, client, *control);
   EndPaint(hwnd, &paint);
   return 0;
 }
 
 }  // namespace
+
+NativeWindow* Win32Backend::State::find(WindowHandle handle) {
+  const auto it = windows.find(handle);
+  return it == windows.end() ? nullptr : it->second.get();
+}
+
+Control* Win32Backend::State::findControl(WindowHandle handle, ControlIndex index) {
+  NativeWindow* window = find(handle);
+  if (window == nullptr) return nullptr;
+  for (Control& control : window->controls) {
+    if (control.description->index == index) return &control;
+  }
+  return nullptr;
+}
 
 void Win32Backend::State::registerClasses() {
   struct ClassEntry {
@@ -378,9 +251,9 @@ void Win32Backend::State::registerClasses() {
   };
   const ClassEntry entries[] = {
       {kFormClass, formProc, GetSysColorBrush(COLOR_BTNFACE)},
-      {kLabelClass, labelProc, nullptr},
-      {kFrameClass, frameProc, nullptr},
-      {kPictureClass, pictureProc, nullptr},
+      {kLabelClass, paintedProc<drawLabel>, nullptr},
+      {kFrameClass, paintedProc<drawFrame>, nullptr},
+      {kPictureClass, paintedProc<drawPicture>, nullptr},
   };
   for (const ClassEntry& entry : entries) {
     WNDCLASSEXW windowClass{};
@@ -390,6 +263,9 @@ void Win32Backend::State::registerClasses() {
     windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     windowClass.hbrBackground = entry.background;
     windowClass.lpszClassName = entry.name;
+    // Where a window has no icons of its own, the system shows its class's:
+    // so no form is sent any, which would cost each one two messages as it
+    // is created.
     if (entry.proc == formProc) {
       windowClass.hIcon = bigIcon;
       windowClass.hIconSm = smallIcon;
@@ -403,12 +279,10 @@ void Win32Backend::State::createFont() {
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, kFontFace);
   if (font == nullptr) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ oldFont = SelectObject(dc, font);
-  TEXTMETRICW metrics{};
-  if (GetTextMetricsW(dc, &metrics)) lineHeight = static_cast<int>(metrics.tmHeight);
-  SelectObject(dc, oldFont);
-  ReleaseDC(nullptr, dc);
+  withScreenFont(font, [this](HDC dc) {
+    TEXTMETRICW metrics{};
+    if (GetTextMetricsW(dc, &metrics)) lineHeight = static_cast<int>(metrics.tmHeight);
+  });
 
   std::string bytes(advances.size(), '\0');
   for (std::size_t byte = 0; byte < bytes.size(); ++byte) bytes[byte] = static_cast<char>(byte);
@@ -424,23 +298,40 @@ void Win32Backend::State::measureAdvances(std::string_view text) {
   for (const char byte : text) wanted.set(static_cast<unsigned char>(byte));
   wanted &= ~measured;
   if (wanted.none()) return;
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ oldFont = SelectObject(dc, font);
-  for (std::size_t first = 0; first < characters.size(); ++first) {
-    if (!wanted[first]) continue;
-    std::size_t last = first;
-    while (last + 1 < characters.size() && wanted[last + 1] && characters[last + 1] == characters[last] + 1) ++last;
-    GetCharWidth32W(dc, characters[first], characters[last], advances.data() + first);
-    first = last;
-  }
-  SelectObject(dc, oldFont);
-  ReleaseDC(nullptr, dc);
+  withScreenFont(font, [&](HDC dc) {
+    for (std::size_t first = 0; first < characters.size(); ++first) {
+      if (!wanted[first]) continue;
+      std::size_t last = first;
+      while (last + 1 < characters.size() && wanted[last + 1] && characters[last + 1] == characters[last] + 1) ++last;
+      GetCharWidth32W(dc, characters[first], characters[last], advances.data() + first);
+      first = last;
+    }
+  });
   measured |= wanted;
 }
 
-// Decodes the control's picture and lays out its text, before any native
-// window exists. What the description holds the reader has checked; only
-// the platform's JPEG decoder can still fail.
+// Lays out the texts and readies the pictures of all the window's controls
+// before any native window exists.
+bool Win32Backend::State::prepareControls(NativeWindow& window) {
+  const WindowDescription& description = *window.description;
+  // The labels' texts are wrapped with the advances of their bytes.
+  for (const ControlDescription& control : description.controls) {
+    if (control.kind == ControlKind::Label && control.caption) measureAdvances(*control.caption);
+  }
+  // The controls' addresses go into their native windows, so the vector is
+  // filled completely before any of those exists.
+  window.controls.resize(description.controls.size());
+  for (std::size_t i = 0; i < description.controls.size(); ++i) {
+    Control& control = window.controls[i];
+    control.window = &window;
+    control.description = &description.controls[i];
+    if (!prepareControl(control)) return false;
+  }
+  return true;
+}
+
+// What the description holds the reader has checked; only the platform's
+// JPEG decoder can still fail.
 bool Win32Backend::State::prepareControl(Control& control) {
   const ControlDescription& description = *control.description;
   control.visible = description.visible;
@@ -450,15 +341,8 @@ bool Win32Backend::State::prepareControl(Control& control) {
     case ControlKind::Label:
       control.lines = forms::wrapText(caption, forms::toPixels(*description.rect).width, advances);
       return true;
-    case ControlKind::PictureBox: {
-      const forms::Picture& picture = *description.picture;
-      if (picture.bitmap) {
-        viewBitmap(*picture.bitmap, control.image);
-        return true;
-      }
-      IWICImagingFactory* factory = imagingFactory();
-      return factory != nullptr && decodeJpeg(*factory, picture.bytes, control.image);
-    }
+    case ControlKind::PictureBox:
+      return imaging.prepare(*description.picture, control.image);
     case ControlKind::Button:
     case ControlKind::Frame:
     case ControlKind::Timer:
@@ -467,6 +351,31 @@ bool Win32Backend::State::prepareControl(Control& control) {
       return false;
   }
   return false;
+}
+
+// The top-level window, hidden, its client area where the description puts
+// it; the frame goes around that.
+bool Win32Backend::State::createForm(NativeWindow& window) {
+  const WindowDescription& description = *window.description;
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN | (description.hasControlBox() ? WS_SYSMENU : 0);
+  const DWORD exStyle = 0;
+  const forms::PixelRect client = forms::toPixels(description.client);
+  RECT frame{client.left, client.top, client.left + client.width, client.top + client.height};
+  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  const std::u16string caption = forms::cp1252ToUtf16(description.caption.value_or(std::string()));
+  window.hwnd = CreateWindowExW(exStyle, kFormClass, wide(caption), style, frame.left, frame.top,
+                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance,
+                                nullptr);
+  if (window.hwnd == nullptr) return false;
+  SetWindowLongPtrW(window.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&window));
+  return true;
+}
+
+bool Win32Backend::State::createChildren(NativeWindow& window) {
+  for (Control& control : window.controls) {
+    if (!createChild(window, control)) return false;
+  }
+  return true;
 }
 
 bool Win32Backend::State::createChild(NativeWindow& window, Control& control) {
@@ -506,11 +415,10 @@ bool Win32Backend::State::createChild(NativeWindow& window, Control& control) {
   return true;
 }
 
+// Stops the window's timers and destroys its native window with its
+// children; whatever part of it was made.
 void Win32Backend::State::destroy(NativeWindow& window) {
-  for (Control& control : window.controls) {
-    if (control.timerRunning) KillTimer(window.hwnd, control.description->index);
-    control.timerRunning = false;
-  }
+  for (Control& control : window.controls) stopTimer(control);
   if (window.hwnd != nullptr) {
     SetWindowLongPtrW(window.hwnd, GWLP_USERDATA, 0);
     DestroyWindow(window.hwnd);
@@ -520,10 +428,8 @@ void Win32Backend::State::destroy(NativeWindow& window) {
 
 Win32Backend::Win32Backend(void* instance) : state_(std::make_unique<State>()) {
   state_->instance = static_cast<HINSTANCE>(instance);
-  state_->bigIcon = static_cast<HICON>(LoadImageW(state_->instance, MAKEINTRESOURCEW(kIconResourceId), IMAGE_ICON,
-                                                  GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
-  state_->smallIcon = static_cast<HICON>(LoadImageW(state_->instance, MAKEINTRESOURCEW(kIconResourceId), IMAGE_ICON,
-                                                    GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+  state_->bigIcon = loadIcon(state_->instance, SM_CXICON, SM_CYICON);
+  state_->smallIcon = loadIcon(state_->instance, SM_CXSMICON, SM_CYSMICON);
   state_->createFont();
   state_->registerClasses();
 }
@@ -540,105 +446,66 @@ Win32Backend::~Win32Backend() {
 }
 
 Status Win32Backend::createWindow(WindowHandle handle, const WindowDescription& description) {
-  if (state_->windows.contains(handle)) return forms::kStatusBackendFailure;
+  if (state_->find(handle) != nullptr) return kStatusBackendFailure;
   auto window = std::make_unique<NativeWindow>();
   window->backend = state_.get();
   window->handle = handle;
   window->description = &description;
-  // The labels' texts are wrapped with the advances of their bytes.
-  for (const ControlDescription& control : description.controls) {
-    if (control.kind == ControlKind::Label && control.caption) state_->measureAdvances(*control.caption);
-  }
-  // The controls' addresses go into their native windows, so the vector is
-  // filled completely before any of those exists.
-  window->controls.resize(description.controls.size());
-  for (std::size_t i = 0; i < description.controls.size(); ++i) {
-    window->controls[i].window = window.get();
-    window->controls[i].description = &description.controls[i];
-    if (!state_->prepareControl(window->controls[i])) return forms::kStatusBackendFailure;
-  }
-
-  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN | (description.hasControlBox() ? WS_SYSMENU : 0);
-  const DWORD exStyle = 0;
-  const forms::PixelRect client = forms::toPixels(description.client);
-  RECT frame{client.left, client.top, client.left + client.width, client.top + client.height};
-  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-  const std::u16string caption = forms::cp1252ToUtf16(description.caption.value_or(std::string()));
-  window->hwnd = CreateWindowExW(exStyle, kFormClass, wide(caption), style, frame.left, frame.top,
-                                 frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                                 state_->instance, nullptr);
-  if (window->hwnd == nullptr) return forms::kStatusBackendFailure;
-  SetWindowLongPtrW(window->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window.get()));
-  SendMessageW(window->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(state_->bigIcon));
-  SendMessageW(window->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(state_->smallIcon));
-  for (Control& control : window->controls) {
-    if (!state_->createChild(*window, control)) {
-      state_->destroy(*window);
-      return forms::kStatusBackendFailure;
-    }
+  if (!state_->prepareControls(*window) || !state_->createForm(*window) || !state_->createChildren(*window)) {
+    state_->destroy(*window);
+    return kStatusBackendFailure;
   }
   state_->windows.emplace(handle, std::move(window));
-  return forms::kStatusOk;
+  return kStatusOk;
 }
 
 Status Win32Backend::showWindow(WindowHandle handle) {
-  auto found = state_->windows.find(handle);
-  if (found == state_->windows.end()) return forms::kStatusBackendFailure;
-  NativeWindow& window = *found->second;
-  ShowWindow(window.hwnd, SW_SHOW);
-  SetForegroundWindow(window.hwnd);
-  if (window.focus != nullptr) SetFocus(window.focus);
-  UpdateWindow(window.hwnd);
-  return forms::kStatusOk;
+  NativeWindow* window = state_->find(handle);
+  if (window == nullptr) return kStatusBackendFailure;
+  ShowWindow(window->hwnd, SW_SHOW);
+  SetForegroundWindow(window->hwnd);
+  if (window->focus != nullptr) SetFocus(window->focus);
+  UpdateWindow(window->hwnd);
+  return kStatusOk;
 }
 
 Status Win32Backend::destroyWindow(WindowHandle handle) {
-  auto found = state_->windows.find(handle);
-  if (found == state_->windows.end()) return forms::kStatusBackendFailure;
   // Unhook the state first: destroying may run inside this window's own
   // message handling, which must then find nothing to deliver.
-  std::unique_ptr<NativeWindow> window = std::move(found->second);
-  state_->windows.erase(found);
-  state_->destroy(*window);
-  return forms::kStatusOk;
+  const auto unhooked = state_->windows.extract(handle);
+  if (unhooked.empty()) return kStatusBackendFailure;
+  state_->destroy(*unhooked.mapped());
+  return kStatusOk;
 }
 
 Status Win32Backend::setControlVisible(WindowHandle handle, ControlIndex index, bool visible) {
-  auto found = state_->windows.find(handle);
-  if (found == state_->windows.end()) return forms::kStatusBackendFailure;
-  Control* control = found->second->find(index);
-  if (control == nullptr) return forms::kStatusBackendFailure;
+  Control* control = state_->findControl(handle, index);
+  if (control == nullptr) return kStatusBackendFailure;
   control->visible = visible;
   // Showing or hiding the box's own window repaints that box and what it
   // uncovers, and nothing else.
   if (control->hwnd != nullptr) ShowWindow(control->hwnd, visible ? SW_SHOWNA : SW_HIDE);
-  return forms::kStatusOk;
+  return kStatusOk;
 }
 
 Status Win32Backend::controlVisible(WindowHandle handle, ControlIndex index, bool& visible) {
-  auto found = state_->windows.find(handle);
-  if (found == state_->windows.end()) return forms::kStatusBackendFailure;
-  const Control* control = found->second->find(index);
-  if (control == nullptr) return forms::kStatusBackendFailure;
+  const Control* control = state_->findControl(handle, index);
+  if (control == nullptr) return kStatusBackendFailure;
   // The control's own flag, whether or not its window is on screen yet.
   visible = control->hwnd != nullptr ? (GetWindowLongW(control->hwnd, GWL_STYLE) & WS_VISIBLE) != 0 : control->visible;
-  return forms::kStatusOk;
+  return kStatusOk;
 }
 
 Status Win32Backend::setTimer(WindowHandle handle, ControlIndex index, std::uint32_t intervalMs) {
-  auto found = state_->windows.find(handle);
-  if (found == state_->windows.end()) return forms::kStatusBackendFailure;
-  NativeWindow& window = *found->second;
-  Control* control = window.find(index);
-  if (control == nullptr || control->description->kind != ControlKind::Timer) return forms::kStatusBackendFailure;
+  Control* control = state_->findControl(handle, index);
+  if (control == nullptr || control->description->kind != ControlKind::Timer) return kStatusBackendFailure;
   if (intervalMs == 0) {
-    if (control->timerRunning) KillTimer(window.hwnd, index);
-    control->timerRunning = false;
-    return forms::kStatusOk;
+    stopTimer(*control);
+    return kStatusOk;
   }
-  if (SetTimer(window.hwnd, index, intervalMs, nullptr) == 0) return forms::kStatusBackendFailure;
+  if (SetTimer(control->window->hwnd, index, intervalMs, nullptr) == 0) return kStatusBackendFailure;
   control->timerRunning = true;
-  return forms::kStatusOk;
+  return kStatusOk;
 }
 
 int Win32Backend::runEventLoop(forms::BackendEvents& events) {
@@ -659,9 +526,8 @@ void Win32Backend::quit(int exitCode) { PostQuitMessage(exitCode); }
 void Win32Backend::reportError(const std::string& title, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
   std::fflush(stderr);
-  // The program ends after this report: no click or tick may reach the
-  // runtime from the message box's own loop, nor after it.
-  state_->reportingError = true;
+  // The box's own message loop goes on dispatching to the windows; what it
+  // hands to the runtime, the runtime turns away while the report shows.
   MessageBoxW(nullptr, utf8ToWide(message).c_str(), utf8ToWide(title).c_str(),
               MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
 }

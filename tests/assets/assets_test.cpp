@@ -24,6 +24,9 @@ Bytes readAsset(const std::string& name) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The files' fields are read here byte by byte, not through the program's
+// reader, so that each figure is checked against the file itself and not
+// against the reader's view of it.
 std::uint32_t le16(const Bytes& b, std::size_t at) {
   return static_cast<std::uint32_t>(b.at(at) | (b.at(at + 1) << 8));
 }

@@ -26,6 +26,8 @@ QImage grab(QWidget* widget) {
 
 namespace {
 
+// A reading of its own, like the decoder it serves: the expected pixels
+// share no code with the program, neither the reader's nor the toolkit's.
 std::uint32_t readLe(std::span<const std::uint8_t> bytes, std::size_t at, int width) {
   std::uint32_t value = 0;
   for (int i = width - 1; i >= 0; --i) value = (value << 8) | bytes[at + static_cast<std::size_t>(i)];
