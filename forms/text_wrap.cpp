@@ -75,6 +75,17 @@ class Wrapper {
 
 }  // namespace
 
+const Advances& AdvanceCache::of(std::string_view text) {
+  Bytes wanted;
+  for (const char byte : text) wanted.set(static_cast<unsigned char>(byte));
+  wanted &= ~measured_;
+  if (wanted.any()) {
+    measure_(wanted, advances_);
+    measured_ |= wanted;
+  }
+  return advances_;
+}
+
 std::vector<TextLine> wrapText(std::string_view text, int width, const Advances& advances) {
   return Wrapper(text, width, advances).run();
 }

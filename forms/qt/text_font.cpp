@@ -22,17 +22,20 @@ QFont makeFont() {
 
 }  // namespace
 
-TextFont::TextFont() : font_(makeFont()), metrics_(font_), lineHeight_(metrics_.height()), ascent_(metrics_.ascent()) {}
+TextFont::TextFont()
+    : font_(makeFont()),
+      metrics_(font_),
+      lineHeight_(metrics_.height()),
+      ascent_(metrics_.ascent()),
+      advances_([this](const forms::AdvanceCache::Bytes& wanted, forms::Advances& advances) {
+        for (std::size_t byte = 0; byte < wanted.size(); ++byte) {
+          if (!wanted[byte]) continue;
+          const char c = static_cast<char>(byte);
+          const std::u16string unit = forms::cp1252ToUtf16(std::string_view(&c, 1));
+          advances[byte] = metrics_.horizontalAdvance(QChar(unit[0]));
+        }
+      }) {}
 
-const forms::Advances& TextFont::advancesOf(std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (measured_[byte]) continue;
-    const std::u16string unit = forms::cp1252ToUtf16(std::string_view(&c, 1));
-    advances_[byte] = metrics_.horizontalAdvance(QChar(unit[0]));
-    measured_[byte] = true;
-  }
-  return advances_;
-}
+const forms::Advances& TextFont::advancesOf(std::string_view text) { return advances_.of(text); }
 
 }  // namespace quastrum::qt

@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QFontMetrics>
 
-#include <bitset>
 #include <string_view>
 
 #include "forms/text_wrap.h"
@@ -15,13 +14,16 @@ namespace quastrum::qt {
 
 // Liberation Sans at 11 px, kerning off, full hinting: its advances are whole
 // pixels, so the line breaking measures exactly what the drawing puts on
-// screen. Each byte's advance is measured the first time a text holds it: a
-// window's texts use a few dozen of the 256 bytes, and measuring a byte that
-// the face lacks (the control characters) makes Qt search the fallback fonts,
-// which alone would cost more than building the first window.
+// screen. Each byte's advance is measured the first time a text holds it:
+// measuring a byte that the face lacks (the control characters) makes Qt
+// search the fallback fonts, which alone would cost more than building the
+// first window.
 class TextFont {
  public:
   TextFont();
+  // The measuring refers to this font's metrics.
+  TextFont(const TextFont&) = delete;
+  TextFont& operator=(const TextFont&) = delete;
 
   const QFont& font() const { return font_; }
   int lineHeight() const { return lineHeight_; }
@@ -37,8 +39,7 @@ class TextFont {
   QFontMetrics metrics_;
   int lineHeight_ = 0;
   int ascent_ = 0;
-  forms::Advances advances_{};
-  std::bitset<256> measured_;
+  forms::AdvanceCache advances_;
 };
 
 }  // namespace quastrum::qt

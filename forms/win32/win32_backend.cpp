@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <bitset>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -109,11 +108,11 @@ struct Win32Backend::State {
   HINSTANCE instance = nullptr;
   HFONT font = nullptr;
   int lineHeight = kFontCellHeight;
-  // The advances of the bytes that the labels' texts so far hold; the others
-  // are not measured yet.
-  forms::Advances advances{};
-  std::bitset<256> measured;
   std::u16string characters;  // each byte's character, one UTF-16 unit each
+  // The labels are laid out with the advances of exactly this font.
+  forms::AdvanceCache advances{[this](const forms::AdvanceCache::Bytes& wanted, forms::Advances& measured) {
+    measureAdvances(wanted, measured);
+  }};
   HICON bigIcon = nullptr;
   HICON smallIcon = nullptr;
   Imaging imaging;
@@ -128,7 +127,7 @@ struct Win32Backend::State {
 
   void registerClasses();
   void createFont();
-  void measureAdvances(std::string_view text);
+  void measureAdvances(const forms::AdvanceCache::Bytes& wanted, forms::Advances& measured);
   bool prepareControls(NativeWindow& window);
   bool prepareControl(Control& control);
   bool createForm(NativeWindow& window);
@@ -284,40 +283,29 @@ void Win32Backend::State::createFont() {
     if (GetTextMetricsW(dc, &metrics)) lineHeight = static_cast<int>(metrics.tmHeight);
   });
 
-  std::string bytes(advances.size(), '\0');
+  std::string bytes(256, '\0');  // every byte of code page 1252, in order
   for (std::size_t byte = 0; byte < bytes.size(); ++byte) bytes[byte] = static_cast<char>(byte);
   characters = forms::cp1252ToUtf16(bytes);
 }
 
-// The labels are laid out with the advances of exactly this font, byte by
-// byte of code page 1252. A window's texts hold a few dozen of the 256 bytes,
-// so each is measured the first time a text holds it; the new ones are asked
-// for one run of consecutive code points at a time.
-void Win32Backend::State::measureAdvances(std::string_view text) {
-  std::bitset<256> wanted;
-  for (const char byte : text) wanted.set(static_cast<unsigned char>(byte));
-  wanted &= ~measured;
-  if (wanted.none()) return;
+// The advances of the wanted bytes, asked for one run of consecutive code
+// points at a time.
+void Win32Backend::State::measureAdvances(const forms::AdvanceCache::Bytes& wanted, forms::Advances& measured) {
   withScreenFont(font, [&](HDC dc) {
     for (std::size_t first = 0; first < characters.size(); ++first) {
       if (!wanted[first]) continue;
       std::size_t last = first;
       while (last + 1 < characters.size() && wanted[last + 1] && characters[last + 1] == characters[last] + 1) ++last;
-      GetCharWidth32W(dc, characters[first], characters[last], advances.data() + first);
+      GetCharWidth32W(dc, characters[first], characters[last], measured.data() + first);
       first = last;
     }
   });
-  measured |= wanted;
 }
 
 // Lays out the texts and readies the pictures of all the window's controls
 // before any native window exists.
 bool Win32Backend::State::prepareControls(NativeWindow& window) {
   const WindowDescription& description = *window.description;
-  // The labels' texts are wrapped with the advances of their bytes.
-  for (const ControlDescription& control : description.controls) {
-    if (control.kind == ControlKind::Label && control.caption) measureAdvances(*control.caption);
-  }
   // The controls' addresses go into their native windows, so the vector is
   // filled completely before any of those exists.
   window.controls.resize(description.controls.size());
@@ -339,7 +327,7 @@ bool Win32Backend::State::prepareControl(Control& control) {
   control.text = forms::cp1252ToUtf16(caption);
   switch (description.kind) {
     case ControlKind::Label:
-      control.lines = forms::wrapText(caption, forms::toPixels(*description.rect).width, advances);
+      control.lines = forms::wrapText(caption, forms::toPixels(*description.rect).width, advances.of(caption));
       return true;
     case ControlKind::PictureBox:
       return imaging.prepare(*description.picture, control.image);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
+using quastrum::forms::AdvanceCache;
 using quastrum::forms::Advances;
 using quastrum::forms::TextLine;
 using quastrum::forms::wrapText;
@@ -61,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextWrap, UsesEachBytesOwnAdvance) {
   Advances advances = uniform(5);
   advances[static_cast<unsigned char>('W')] = 12;
-  advances[0xE9] = 9;  // é
+  advances[0xE9] = 9;  // \xE9
   EXPECT_EQ(linesOf("ab WW", 30, advances), (std::vector<std::string>{"ab ", "WW"}));
   EXPECT_EQ(linesOf("ab \xE9\xE9", 33, advances), (std::vector<std::string>{"ab \xE9\xE9"}));
 }
@@ -86,6 +88,36 @@ TEST(TextWrap, ClosingMessageComesBackWhole) {
     const auto end = line.find_last_not_of(' ');
     EXPECT_LE(static_cast<int>(end + 1) * 5, 225) << line;
   }
+}
+
+// Each byte is measured once, the first time a text holds it, and only the
+// bytes that texts hold are measured.
+TEST(AdvanceCache, MeasuresEachByteOnceWhenATextFirstHoldsIt) {
+  std::vector<AdvanceCache::Bytes> asked;
+  AdvanceCache cache([&asked](const AdvanceCache::Bytes& wanted, Advances& advances) {
+    asked.push_back(wanted);
+    for (std::size_t byte = 0; byte < wanted.size(); ++byte) {
+      if (wanted[byte]) advances[byte] = static_cast<int>(byte % 7) + 3;
+    }
+  });
+  auto bytesOf = [](std::string_view text) {
+    AdvanceCache::Bytes bytes;
+    for (const char c : text) bytes.set(static_cast<unsigned char>(c));
+    return bytes;
+  };
+
+  const Advances& first = cache.of("ab\xE9");
+  EXPECT_EQ(first[static_cast<unsigned char>('a')], 'a' % 7 + 3);
+  EXPECT_EQ(first[0xE9], 0xE9 % 7 + 3);
+  EXPECT_EQ(first[static_cast<unsigned char>('z')], 0);  // not asked for yet
+  cache.of("ba");   // nothing new
+  cache.of("abz");  // only 'z' is new
+  cache.of("");
+
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], bytesOf("ab\xE9"));
+  EXPECT_EQ(asked[1], bytesOf("z"));
+  EXPECT_EQ(cache.of("z")[static_cast<unsigned char>('z')], 'z' % 7 + 3);
 }
 
 }  // namespace
